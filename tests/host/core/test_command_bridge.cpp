@@ -22,15 +22,21 @@ struct Outcome {
     QString error;
 };
 
-Outcome call(CommandBridge& bridge, const QString& name, const QJsonObject& args) {
+// The failure is caught inside a coroutine: QCoro::waitFor() itself never returns from a task
+// that throws.
+QCoro::Task<Outcome> invokeCaught(CommandBridge* bridge, QString name, QJsonObject args) {
     Outcome outcome;
     try {
-        outcome.value = QCoro::waitFor(bridge.invoke(name, args));
+        outcome.value = co_await bridge->invoke(std::move(name), std::move(args));
         outcome.ok = true;
     } catch (const CommandError& e) {
         outcome.error = e.message;
     }
-    return outcome;
+    co_return outcome;
+}
+
+Outcome call(CommandBridge& bridge, const QString& name, const QJsonObject& args) {
+    return QCoro::waitFor(invokeCaught(&bridge, name, args));
 }
 
 QJsonObject object(const char* json) {
@@ -85,27 +91,27 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::newRow("receipt missing") << "print_yida_yd583_receipt" << QByteArray("{}") << "receipt";
         QTest::newRow("receipt not text")
-            << "print_yida_yd583_receipt" << QByteArray(R"({"receipt":5})") << "receipt";
+            << "print_yida_yd583_receipt" << QByteArray("{\"receipt\":5}") << "receipt";
         QTest::newRow("config not an object")
-            << "print_yida_yd583_receipt" << QByteArray(R"({"receipt":"x","config":"y"})") << "config";
+            << "print_yida_yd583_receipt" << QByteArray("{\"receipt\":\"x\",\"config\":\"y\"}") << "config";
         QTest::newRow("line spacing out of range")
             << "print_yida_yd583_receipt"
-            << QByteArray(R"({"receipt":"x","config":{"line_spacing":300}})") << "line_spacing";
+            << QByteArray("{\"receipt\":\"x\",\"config\":{\"line_spacing\":300}}") << "line_spacing";
         QTest::newRow("copies negative")
-            << "print_yida_yd583_receipt" << QByteArray(R"({"receipt":"x","config":{"copies":-1}})")
+            << "print_yida_yd583_receipt" << QByteArray("{\"receipt\":\"x\",\"config\":{\"copies\":-1}}")
             << "copies";
         QTest::newRow("cut paper not boolean")
             << "print_yida_yd583_receipt"
-            << QByteArray(R"({"receipt":"x","config":{"cut_paper":"yes"}})") << "cut_paper";
+            << QByteArray("{\"receipt\":\"x\",\"config\":{\"cut_paper\":\"yes\"}}") << "cut_paper";
         QTest::newRow("password a number")
-            << "save_remembered_login_credentials" << QByteArray(R"({"username":"a","password":1})")
+            << "save_remembered_login_credentials" << QByteArray("{\"username\":\"a\",\"password\":1}")
             << "password";
         QTest::newRow("username missing")
-            << "save_remembered_login_credentials" << QByteArray(R"({"password":"p"})") << "username";
+            << "save_remembered_login_credentials" << QByteArray("{\"password\":\"p\"}") << "username";
         QTest::newRow("file name missing")
-            << "save_export_file" << QByteArray(R"({"contentBase64":"YQ=="})") << "fileName";
+            << "save_export_file" << QByteArray("{\"contentBase64\":\"YQ==\"}") << "fileName";
         QTest::newRow("content null")
-            << "save_export_file" << QByteArray(R"({"fileName":"a.csv","contentBase64":null})")
+            << "save_export_file" << QByteArray("{\"fileName\":\"a.csv\",\"contentBase64\":null}")
             << "contentBase64";
     }
     void decodingFailures() {
@@ -122,7 +128,7 @@ private Q_SLOTS:
     void credentialsRoundTripThroughTheBridge() {
         CommandBridge& bridge = host_->commands();
         QVERIFY(call(bridge, QStringLiteral("load_remembered_login_credentials"), {}).value.isNull());
-        const QJsonObject saved = object(R"({"username":"店长\"01","password":"p\\w"})");
+        const QJsonObject saved = object("{\"username\":\"店长\\\"01\",\"password\":\"p\\\\w\"}");
         QVERIFY(call(bridge, QStringLiteral("save_remembered_login_credentials"), saved).ok);
         const Outcome loaded = call(bridge, QStringLiteral("load_remembered_login_credentials"), {});
         QVERIFY(loaded.ok);
@@ -133,14 +139,14 @@ private Q_SLOTS:
 
     void receiptTextIsCheckedBeforeAnyDevice() {
         const Outcome outcome = call(host_->commands(), QStringLiteral("print_yida_yd583_receipt"),
-                                     object(R"({"receipt":"\r\n","config":null})"));
+                                     object("{\"receipt\":\"\\r\\n\",\"config\":null}"));
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.error, QStringLiteral("小票内容不能为空"));
     }
 
     void emptyExportFailsBeforeAnyDialog() {
         const Outcome outcome = call(host_->commands(), QStringLiteral("save_export_file"),
-                                     object(R"({"fileName":"a.csv","contentBase64":""})"));
+                                     object("{\"fileName\":\"a.csv\",\"contentBase64\":\"\"}"));
         QVERIFY(!outcome.ok);
         QCOMPARE(outcome.error, QStringLiteral("导出文件为空"));
     }

@@ -10,6 +10,18 @@
 
 using namespace host;
 
+namespace {
+QStringList visibleTopLevelWindows() {
+    QStringList labels;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* window = qobject_cast<HostWindow*>(widget); window && window->isVisible()) {
+            labels << window->label();
+        }
+    }
+    return labels;
+}
+}  // namespace
+
 class HostWindowsTest : public QObject {
     Q_OBJECT
 
@@ -140,12 +152,13 @@ private Q_SLOTS:
         WindowOptions options;
         options.label = QStringLiteral("dialog-keep-1");
         QVERIFY(host_->windows().createWindow(options));
-        QSignalSpy lastClosed(qApp, &QGuiApplication::lastWindowClosed);
+        QVERIFY(QApplication::quitOnLastWindowClosed());
         QVERIFY(host_->windows().close(QStringLiteral("main")));
         QCOMPARE(host_->windows().labels(), QStringList{options.label});
-        QCOMPARE(lastClosed.count(), 0);
+        // The dialog window is an ordinary top-level window of its own, so it keeps the process.
+        QCOMPARE(visibleTopLevelWindows(), QStringList{options.label});
         QVERIFY(host_->windows().close(options.label));
-        QCOMPARE(lastClosed.count(), 1);
+        QVERIFY(visibleTopLevelWindows().isEmpty());
     }
 
     void eventsAreAsynchronousOrderedAndTargeted() {

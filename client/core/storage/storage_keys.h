@@ -1,0 +1,10 @@
+#pragma once
+
+#include <QStringView>
+
+namespace xianyue::core::storage_keys {
+
+// The persisted session record: {"v":1,"token":"...","user":{...}}.
+inline constexpr QStringView kAuthSession = u"qlm.desktop.auth-session.v1";
+
+}  // namespace xianyue::core::storage_keys

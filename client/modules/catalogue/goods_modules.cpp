@@ -1,0 +1,211 @@
+#include "client/modules/catalogue/catalogue_parts.h"
+#include "client/modules/definition_builders.h"
+
+// The goods pages build their own actions and tabs; their definitions give the title, the menu
+// place and the placeholder content only.
+namespace xianyue::modules::catalogue {
+
+using namespace Qt::StringLiterals;
+
+ModuleDefinition goodsProductsModule() {
+    return defineModule({
+        .key = u"goods-products"_s,
+        .route = u"/goods/products"_s,
+        .title = u"商品管理"_s,
+        .section = u"商品板块"_s,
+        .description = u"维护零售商品、分类、规格与售价"_s,
+        .stats = statCards({u"商品总数"_s, u"128"_s, u"上架"_s, u"96"_s, Tone::Info},
+                           {u"草稿"_s, u"14"_s, u"待完善"_s, u"6"_s, Tone::Warn},
+                           {u"本月销量"_s, u"362"_s, u"销售额"_s, u"¥18,640.00"_s, Tone::Success}),
+        .filters = {keywordFilter(u"关键词"_s, u"搜索商品名称或编码"_s),
+                    statusFilter({u"上架"_s, u"下架"_s, u"草稿"_s})},
+        .columns = {{u"title"_s, u"商品名称"_s},
+                    {u"category"_s, u"分类"_s},
+                    {u"price"_s, u"售价"_s, ColumnAlign::Right},
+                    {u"stock"_s, u"库存"_s, ColumnAlign::Right},
+                    {u"status"_s, u"状态"_s}},
+        .rows = {sampleRecord(u"sample-goods-1"_s, u"示例旅行收纳袋"_s, u"旅行用品"_s, u"上架"_s,
+                              u"active"_s, Tone::Success, {u"热销"_s}, QString(),
+                              {{u"category"_s, u"旅行用品"_s}, {u"price"_s, 39}, {u"stock"_s, 86}}),
+                 sampleRecord(u"sample-goods-2"_s, u"示例地方特产礼盒"_s, u"特产"_s, u"草稿"_s,
+                              u"draft"_s, Tone::Warn, {u"新品"_s}, QString(),
+                              {{u"category"_s, u"特产"_s}, {u"price"_s, 128}, {u"stock"_s, 0}})},
+        .timelineTitle = u"商品动态"_s,
+        .timelineDesc = u"上架与调价记录"_s,
+        .timeline = {{u"06-03"_s, u"上架"_s, u"示例旅行收纳袋上架"_s, u"已上架"_s, Tone::Success},
+                     {u"06-01"_s, u"新建"_s, u"示例地方特产礼盒待完善"_s, u"草稿"_s, Tone::Warn}},
+        .formTitle = u"新增商品"_s,
+        .formFields = {nameField(u"商品名称"_s, u"请输入商品名称"_s),
+                       textField(u"price"_s, u"售价"_s, u"请输入售价"_s)},
+        .insights = insights(u"封面和说明完整的商品转化更好"_s, u"草稿商品不会出现在收银台"_s),
+    });
+}
+
+ModuleDefinition goodsPurchasesModule() {
+    return defineModule({
+        .key = u"goods-purchases"_s,
+        .route = u"/goods/purchases"_s,
+        .title = u"商品入库"_s,
+        .section = u"商品进销存"_s,
+        .description = u"登记采购入库，生成采购单与库存流水"_s,
+        .stats = statCards({u"本月入库单"_s, u"22"_s, u"已入库"_s, u"19"_s, Tone::Info},
+                           {u"入库件数"_s, u"1,260"_s, u"涉及商品"_s, u"48"_s, Tone::Success},
+                           {u"待确认"_s, u"3"_s, u"草稿"_s, u"1"_s, Tone::Warn}),
+        .filters = {keywordFilter(u"关键词"_s, u"搜索单号、商品或供应商"_s),
+                    statusFilter({u"草稿"_s, u"已入库"_s, u"已作废"_s})},
+        .columns = {{u"title"_s, u"入库单号"_s},
+                    {u"supplier_name"_s, u"供应商"_s},
+                    {u"quantity"_s, u"件数"_s, ColumnAlign::Right},
+                    {u"total_amount"_s, u"采购合计"_s, ColumnAlign::Right},
+                    {u"status"_s, u"状态"_s}},
+        .rows = {sampleRecord(u"sample-purchase-1"_s, u"PI-SAMPLE-001"_s, u"示例旅行收纳袋"_s,
+                              u"已入库"_s, u"received"_s, Tone::Success, {u"采购"_s}, u"许言"_s,
+                              {{u"supplier_name"_s, u"示例商品供应商"_s},
+                               {u"quantity"_s, 100},
+                               {u"total_amount"_s, 2100}}),
+                 sampleRecord(u"sample-purchase-2"_s, u"PI-SAMPLE-002"_s, u"示例地方特产礼盒"_s,
+                              u"草稿"_s, u"draft"_s, Tone::Warn, {u"采购"_s}, u"许言"_s,
+                              {{u"supplier_name"_s, u"示例商品供应商"_s},
+                               {u"quantity"_s, 40},
+                               {u"total_amount"_s, 3200}})},
+        .timelineTitle = u"入库动态"_s,
+        .timelineDesc = u"最近的采购入库"_s,
+        .timeline = {{u"06-02"_s, u"确认入库"_s, u"PI-SAMPLE-001 已入库"_s, u"已入库"_s,
+                      Tone::Success}},
+        .formTitle = u"新增入库"_s,
+        .formFields = {textField(u"supplier_name"_s, u"供应商"_s, u"请输入供应商"_s)},
+        .insights = insights(u"入库前核对进价与数量"_s, u"作废的入库单会冲回库存"_s),
+    });
+}
+
+ModuleDefinition goodsSuppliersModule() {
+    return defineModule({
+        .key = u"goods-suppliers"_s,
+        .route = u"/goods/suppliers"_s,
+        .title = u"商品供应商"_s,
+        .section = u"商品进销存"_s,
+        .description = u"管理零售商品的供应商与联系人"_s,
+        .stats = statCards({u"供应商"_s, u"12"_s, u"启用"_s, u"10"_s, Tone::Info},
+                           {u"本月采购"_s, u"¥26,400.00"_s, u"采购单"_s, u"22"_s, Tone::Success},
+                           {u"待完善"_s, u"2"_s, u"缺少联系人"_s, u"1"_s, Tone::Warn}),
+        .filters = {keywordFilter(u"关键词"_s, u"搜索供应商名称或联系人"_s),
+                    statusFilter({u"启用"_s, u"停用"_s})},
+        .columns = {{u"title"_s, u"供应商名称"_s},
+                    {u"contact"_s, u"联系人"_s},
+                    {u"phone"_s, u"联系电话"_s},
+                    {u"status"_s, u"状态"_s}},
+        .rows = {sampleRecord(u"sample-goods-supplier-1"_s, u"示例商品供应商"_s, u"旅行用品"_s,
+                              u"启用"_s, u"active"_s, Tone::Success, {u"常用"_s}, QString(),
+                              {{u"contact"_s, u"示例联系人"_s}, {u"phone"_s, u"0000-0000003"_s}}),
+                 sampleRecord(u"sample-goods-supplier-2"_s, u"示例特产供应商"_s, u"地方特产"_s,
+                              u"停用"_s, u"inactive"_s, Tone::Info, {u"季节性"_s}, QString(),
+                              {{u"contact"_s, u"示例联系人"_s}, {u"phone"_s, u"0000-0000004"_s}})},
+        .timelineTitle = u"供应商动态"_s,
+        .timelineDesc = u"合作变化"_s,
+        .timeline = {{u"05-20"_s, u"停用"_s, u"示例特产供应商暂停供货"_s, u"已停用"_s, Tone::Info}},
+        .formTitle = u"新增供应商"_s,
+        .formFields = {nameField(u"供应商名称"_s, u"请输入供应商名称"_s),
+                       textField(u"contact"_s, u"联系人"_s, u"请输入联系人"_s)},
+        .insights = insights(u"常用商品保留两家以上供应商"_s, u"停用供应商的商品需及时调整采购"_s),
+    });
+}
+
+ModuleDefinition goodsInventoryModule() {
+    return defineModule({
+        .key = u"goods-inventory"_s,
+        .route = u"/goods/inventory"_s,
+        .title = u"库存台账"_s,
+        .section = u"商品进销存"_s,
+        .description = u"按门店查看商品库存与出入库流水"_s,
+        .stats = statCards({u"在库商品"_s, u"96"_s, u"库存件数"_s, u"2,418"_s, Tone::Info},
+                           {u"低库存"_s, u"7"_s, u"需补货"_s, u"4"_s, Tone::Warn},
+                           {u"本月出库"_s, u"362"_s, u"本月入库"_s, u"1,260"_s, Tone::Success}),
+        .filters = {keywordFilter(u"关键词"_s, u"搜索商品名称或编码"_s),
+                    categoryFilter(u"门店"_s, {u"示例门店"_s})},
+        .columns = {{u"title"_s, u"商品"_s},
+                    {u"store_name"_s, u"门店"_s},
+                    {u"stock"_s, u"库存"_s, ColumnAlign::Right},
+                    {u"status"_s, u"库存状态"_s}},
+        .rows = {sampleRecord(u"sample-stock-1"_s, u"示例旅行收纳袋"_s, u"示例门店"_s, u"正常"_s,
+                              u"normal"_s, Tone::Success, {u"旅行用品"_s}, QString(),
+                              {{u"store_name"_s, u"示例门店"_s}, {u"stock"_s, 86}}),
+                 sampleRecord(u"sample-stock-2"_s, u"示例地方特产礼盒"_s, u"示例门店"_s,
+                              u"低库存"_s, u"low"_s, Tone::Warn, {u"特产"_s}, QString(),
+                              {{u"store_name"_s, u"示例门店"_s}, {u"stock"_s, 3}})},
+        .timelineTitle = u"库存流水"_s,
+        .timelineDesc = u"最近的出入库"_s,
+        .timeline = {{u"06-03"_s, u"销售出库"_s, u"示例旅行收纳袋出库 2 件"_s, u"已出库"_s,
+                      Tone::Info}},
+        .formTitle = u"库存调整"_s,
+        .formFields = {textField(u"goods_name"_s, u"商品"_s, u"请输入商品名称"_s)},
+        .insights =
+            insights(u"低库存商品按近 30 天销量补货"_s, u"库存为负时先核对未确认的出库单"_s),
+    });
+}
+
+ModuleDefinition goodsStocktakesModule() {
+    return defineModule({
+        .key = u"goods-stocktakes"_s,
+        .route = u"/goods/stocktakes"_s,
+        .title = u"盘点调整"_s,
+        .section = u"商品进销存"_s,
+        .description = u"登记盘点结果，调整账面库存"_s,
+        .stats = statCards({u"本月盘点"_s, u"4"_s, u"已确认"_s, u"3"_s, Tone::Info},
+                           {u"盘盈"_s, u"6"_s, u"涉及商品"_s, u"3"_s, Tone::Success},
+                           {u"盘亏"_s, u"2"_s, u"待说明"_s, u"1"_s, Tone::Warn}),
+        .filters = {keywordFilter(u"关键词"_s, u"搜索单号或商品"_s),
+                    statusFilter({u"草稿"_s, u"已确认"_s, u"已作废"_s})},
+        .columns = {{u"title"_s, u"盘点单号"_s},
+                    {u"store_name"_s, u"门店"_s},
+                    {u"difference"_s, u"差异件数"_s, ColumnAlign::Right},
+                    {u"status"_s, u"状态"_s}},
+        .rows = {sampleRecord(u"sample-stocktake-1"_s, u"ST-SAMPLE-001"_s, u"月度盘点"_s,
+                              u"已确认"_s, u"confirmed"_s, Tone::Success, {u"月度"_s}, u"许言"_s,
+                              {{u"store_name"_s, u"示例门店"_s}, {u"difference"_s, 2}}),
+                 sampleRecord(u"sample-stocktake-2"_s, u"ST-SAMPLE-002"_s, u"抽盘"_s, u"草稿"_s,
+                              u"draft"_s, Tone::Warn, {u"抽盘"_s}, u"许言"_s,
+                              {{u"store_name"_s, u"示例门店"_s}, {u"difference"_s, -1}})},
+        .timelineTitle = u"盘点记录"_s,
+        .timelineDesc = u"最近的盘点与调整"_s,
+        .timeline = {{u"05-31"_s, u"月度盘点"_s, u"ST-SAMPLE-001 已确认"_s, u"已确认"_s,
+                      Tone::Success}},
+        .formTitle = u"新增盘点"_s,
+        .formFields = {textareaField(u"remark"_s, u"盘点说明"_s, u"请输入盘点说明"_s)},
+        .insights = insights(u"每月末固定盘点一次"_s, u"盘亏需写明原因后再确认"_s),
+    });
+}
+
+ModuleDefinition goodsOrdersModule() {
+    return defineModule({
+        .key = u"goods-orders"_s,
+        .route = u"/goods/orders"_s,
+        .title = u"商品订单"_s,
+        .section = u"订单管理"_s,
+        .description = u"门店零售商品的开单、收款、退款与小票"_s,
+        .stats = statCards({u"本月订单"_s, u"148"_s, u"已完成"_s, u"139"_s, Tone::Info},
+                           {u"销售额"_s, u"¥18,640.00"_s, u"客单价"_s, u"¥125.95"_s, Tone::Success},
+                           {u"售后中"_s, u"2"_s, u"待退款"_s, u"1"_s, Tone::Warn}),
+        .filters = {keywordFilter(u"关键词"_s, u"搜索订单号或客户"_s),
+                    statusFilter({u"待支付"_s, u"已完成"_s, u"已退款"_s})},
+        .columns = {{u"title"_s, u"订单号"_s},
+                    {u"customer_name"_s, u"客户"_s},
+                    {u"total_amount"_s, u"订单金额"_s, ColumnAlign::Right},
+                    {u"status"_s, u"状态"_s},
+                    {u"owner"_s, u"开单人"_s}},
+        .rows = {sampleRecord(u"sample-goods-order-1"_s, u"GO-SAMPLE-001"_s, u"示例旅行收纳袋 ×2"_s,
+                              u"已完成"_s, u"completed"_s, Tone::Success, {u"零售"_s}, u"林晓"_s,
+                              {{u"customer_name"_s, u"示例客户甲"_s}, {u"total_amount"_s, 78}}),
+                 sampleRecord(u"sample-goods-order-2"_s, u"GO-SAMPLE-002"_s, u"示例地方特产礼盒"_s,
+                              u"待支付"_s, u"pending"_s, Tone::Warn, {u"零售"_s}, u"周宁"_s,
+                              {{u"customer_name"_s, u"示例客户乙"_s}, {u"total_amount"_s, 128}})},
+        .timelineTitle = u"订单动态"_s,
+        .timelineDesc = u"最近的开单与售后"_s,
+        .timeline = {{u"10:12"_s, u"收款"_s, u"GO-SAMPLE-001 已收款"_s, u"已完成"_s,
+                      Tone::Success}},
+        .formTitle = u"新增商品订单"_s,
+        .formFields = {textField(u"customer_name"_s, u"客户"_s, u"请输入客户姓名"_s)},
+        .insights = insights(u"收银时提示客户可用积分"_s, u"退款需在原支付方式内原路退回"_s),
+    });
+}
+
+}  // namespace xianyue::modules::catalogue

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QString>
+
+namespace xianyue::service {
+
+struct ServiceOptions {
+    QString dataDir;  // empty: the per-user data folder (GenericDataLocation/xianyue-service)
+    int seedScale = 1;
+    QString demoPassword = QStringLiteral("Xianyue@2026");
+};
+
+}  // namespace xianyue::service
