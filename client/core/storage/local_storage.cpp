@@ -122,6 +122,11 @@ void LocalStorage::save() {
     QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
     if (m_sealer.isActive()) {
         bytes = m_sealer.seal(bytes);
+        if (bytes.isEmpty()) {
+            // Sealing failed: keep the old file rather than writing nothing or the clear text.
+            m_persisted = false;
+            return;
+        }
     }
 
     QDir().mkpath(QFileInfo(m_filePath).absolutePath());

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace xianyue::ui {
+
+// A translucent cover with a spinner and a short text over a busy widget. It covers its parent
+// and follows the parent's size; while shown it swallows mouse clicks on what it covers.
+class LoadingOverlay : public QWidget {
+    Q_OBJECT
+public:
+    explicit LoadingOverlay(QWidget* parent);
+
+    void setActive(bool active);
+    bool isActive() const { return m_active; }
+    void setText(const QString& text);
+    QString text() const { return m_text; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    void fitParent();
+
+    bool m_active = false;
+    QString m_text = QStringLiteral("加载中…");
+    qreal m_angle = 0;
+    QVariantAnimation* m_spin;
+};
+
+}  // namespace xianyue::ui

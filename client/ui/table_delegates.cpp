@@ -1,0 +1,319 @@
+#include "client/ui/table_delegates.h"
+
+#include <QAbstractItemView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <cmath>
+
+#include "client/ui/style.h"
+
+namespace xianyue::ui {
+
+namespace {
+
+constexpr int actionGap = 12;
+constexpr int tagHeight = 22;
+
+QString moreLabel() {
+    return QStringLiteral("更多");
+}
+
+Qt::Alignment cellAlignment(const QModelIndex& index) {
+    const QVariant align = index.data(Qt::TextAlignmentRole);
+    Qt::Alignment result = align.isValid() ? Qt::Alignment(align.toInt()) : Qt::AlignLeft;
+    if (!(result & Qt::AlignVertical_Mask))
+        result |= Qt::AlignVCenter;
+    if (!(result & Qt::AlignHorizontal_Mask))
+        result |= Qt::AlignLeft;
+    return result;
+}
+
+}  // namespace
+
+CellDelegate::CellDelegate(const TablePaintState* state, QObject* parent)
+    : QStyledItemDelegate(parent), m_state(state) {}
+
+QSize CellDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const {
+    // The table has fixed row heights and set column widths; a content-based hint would only
+    // invite per-row measuring.
+    return QSize(120, option.rect.height() > 0 ? option.rect.height() : theme::rowHeight);
+}
+
+void CellDelegate::paintRowGround(QPainter* painter, const QStyleOptionViewItem& option,
+                                  const QModelIndex& index) const {
+    const QRect r = option.rect;
+    QColor ground(theme::card);
+    if (option.state & QStyle::State_Selected)
+        ground = QColor(theme::rowSelected);
+    else if (m_state && m_state->hoverRow == index.row())
+        ground = QColor(theme::rowHover);
+    painter->fillRect(r, ground);
+    painter->fillRect(QRect(r.left(), r.bottom(), r.width(), 1), QColor(0xeef1f5));
+    if (option.state & QStyle::State_HasFocus) {
+        painter->setPen(QPen(QColor(theme::primary), 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(r.adjusted(0, 0, -1, -1));
+    }
+}
+
+const QStaticText* CellDelegate::laidOut(const QString& text, const QFont& font,
+                                         int elideWidth) const {
+    // Keyed by font, text and (for elided forms) the width, so a table's repaints find it all.
+    QString key = font.key() + QChar(0x1f) + text;
+    if (elideWidth >= 0)
+        key += QChar(0x1f) + QString::number(elideWidth);
+    if (const QStaticText* hit = m_texts.object(key))
+        return hit;
+    const QString shown =
+        elideWidth >= 0 ? QFontMetrics(font).elidedText(text, Qt::ElideRight, elideWidth) : text;
+    auto* prepared = new QStaticText(shown);
+    prepared->setTextFormat(Qt::PlainText);
+    prepared->prepare(QTransform(), font);
+    m_texts.insert(key, prepared);
+    return m_texts.object(key);
+}
+
+void CellDelegate::drawTextLine(QPainter* painter, const QFont& font, const QRect& rect,
+                                Qt::Alignment align, const QString& text) const {
+    if (text.isEmpty() || rect.width() <= 0)
+        return;
+    painter->setFont(font);
+    const QStaticText* line = laidOut(text, font);
+    // Too long: the elided form (rare in a well-sized table), kept as well.
+    if (line && line->size().width() > rect.width())
+        line = laidOut(text, font, rect.width());
+    if (!line)
+        return;
+    const QSizeF size = line->size();
+    qreal x = rect.left();
+    if (align & Qt::AlignRight)
+        x = rect.right() + 1 - size.width();
+    if (align & Qt::AlignHCenter)
+        x = rect.left() + (rect.width() - size.width()) / 2;
+    const qreal y = rect.top() + (rect.height() - size.height()) / 2;
+    painter->drawStaticText(QPointF(x, y), *line);
+}
+
+void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                         const QModelIndex& index) const {
+    painter->save();
+    paintRowGround(painter, option, index);
+
+    const QRect content = option.rect.adjusted(cellPadding, 0, -cellPadding, 0);
+    const QString text = index.data(Qt::DisplayRole).toString();
+    const QFontMetrics& fm = option.fontMetrics;
+    const Qt::Alignment align = cellAlignment(index);
+    const QVariant toneValue = index.data(ToneRole);
+
+    if (toneValue.isValid() && !text.isEmpty()) {
+        const Tone tone = toneFromName(toneValue.toString());
+        QFont small = option.font;
+        small.setPixelSize(12);
+        const QStaticText* label = laidOut(text, small);
+        const int textWidth = std::min(int(std::ceil(label ? label->size().width() : 0)),
+                                       std::max(0, content.width() - 16));
+        const int w = textWidth + 16;
+        int x = content.left();
+        if (align & Qt::AlignRight)
+            x = content.right() - w + 1;
+        if (align & Qt::AlignHCenter)
+            x = content.left() + (content.width() - w) / 2;
+        const QRectF tag(x + 0.5, content.top() + (content.height() - tagHeight) / 2 + 0.5, w - 1,
+                         tagHeight - 1);
+        painter->setRenderHint(QPainter::Antialiasing);
+        QColor border = toneColor(tone);
+        border.setAlpha(60);
+        painter->setPen(QPen(border, 1));
+        painter->setBrush(toneGround(tone));
+        painter->drawRoundedRect(tag, 4, 4);
+        painter->setPen(toneColor(tone));
+        drawTextLine(painter, small, tag.toAlignedRect().adjusted(8, 0, -8, 0), Qt::AlignHCenter,
+                     text);
+        painter->restore();
+        return;
+    }
+
+    const QColor textColor =
+        (option.state & QStyle::State_Enabled) ? QColor(theme::text) : QColor(theme::mutedText);
+    const QString secondary = index.data(SecondaryTextRole).toString();
+    painter->setFont(option.font);
+    if (secondary.isEmpty()) {
+        painter->setPen(textColor);
+        drawTextLine(painter, option.font, content, align, text);
+    } else {
+        QFont small = option.font;
+        small.setPixelSize(12);
+        const QFontMetrics sfm(small);
+        const int block = fm.height() + sfm.height();
+        const int top = content.top() + (content.height() - block) / 2;
+        const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
+        painter->setPen(textColor);
+        drawTextLine(painter, option.font, QRect(content.left(), top, content.width(), fm.height()),
+                     horizontal, text);
+        painter->setPen(QColor(theme::mutedText));
+        drawTextLine(painter, small,
+                     QRect(content.left(), top + fm.height(), content.width(), sfm.height()),
+                     horizontal, secondary);
+    }
+    painter->restore();
+}
+
+RowActionDelegate::RowActionDelegate(const TablePaintState* state, QObject* parent)
+    : CellDelegate(state, parent) {}
+
+void RowActionDelegate::setActions(QList<RowAction> actions) {
+    m_actions = std::move(actions);
+}
+
+QList<RowActionDelegate::Offered> RowActionDelegate::offeredActions(
+    const QModelIndex& index) const {
+    const QVariant keysValue = index.data(RowActionKeysRole);
+    const QStringList disabled = index.data(RowActionDisabledKeysRole).toStringList();
+    QList<Offered> result;
+    if (keysValue.isValid()) {
+        // The row's own order decides; unknown keys are ignored.
+        for (const QString& key : keysValue.toStringList()) {
+            for (const RowAction& action : m_actions) {
+                if (action.key == key)
+                    result.append({action, !disabled.contains(key)});
+            }
+        }
+    } else {
+        for (const RowAction& action : m_actions)
+            result.append({action, !disabled.contains(action.key)});
+    }
+    return result;
+}
+
+int RowActionDelegate::labelWidth(const QString& label, const QFontMetrics& metrics) const {
+    auto it = m_widthCache.find(label);
+    if (it == m_widthCache.end())
+        it = m_widthCache.insert(label, metrics.horizontalAdvance(label));
+    return *it;
+}
+
+QList<RowActionDelegate::Slot> RowActionDelegate::layout(const QRect& cellRect,
+                                                         const QModelIndex& index,
+                                                         const QFontMetrics& metrics,
+                                                         QStringList* overflowKeys) const {
+    const QList<Offered> offered = offeredActions(index);
+    const int available = cellRect.width() - 2 * cellPadding;
+    const int height = metrics.height() + 8;
+    const int top = cellRect.top() + (cellRect.height() - height) / 2;
+
+    int total = 0;
+    for (int i = 0; i < offered.size(); ++i)
+        total += labelWidth(offered[i].action.label, metrics) + (i > 0 ? actionGap : 0);
+    int fitting = offered.size();
+    if (total > available) {
+        // Keep as many leading actions as fit beside "更多".
+        const int moreWidth = labelWidth(moreLabel(), metrics);
+        int used = moreWidth;
+        fitting = 0;
+        while (fitting < offered.size()) {
+            const int w = labelWidth(offered[fitting].action.label, metrics) + actionGap;
+            if (used + w > available)
+                break;
+            used += w;
+            ++fitting;
+        }
+    }
+
+    QList<Slot> placed;
+    int x = cellRect.left() + cellPadding;
+    for (int i = 0; i < fitting; ++i) {
+        const Offered& o = offered[i];
+        const int w = labelWidth(o.action.label, metrics);
+        placed.append(
+            {o.action.key, o.action.label, QRect(x, top, w, height), o.enabled, o.action.danger});
+        x += w + actionGap;
+    }
+    if (fitting < offered.size()) {
+        const int w = labelWidth(moreLabel(), metrics);
+        placed.append({moreKey(), moreLabel(), QRect(x, top, w, height), true, false});
+        if (overflowKeys) {
+            for (int i = fitting; i < offered.size(); ++i)
+                overflowKeys->append(offered[i].action.key);
+        }
+    }
+    return placed;
+}
+
+QString RowActionDelegate::actionAt(const QRect& cellRect, const QModelIndex& index,
+                                    const QPoint& pos, const QFontMetrics& metrics) const {
+    for (const Slot& slot : layout(cellRect, index, metrics)) {
+        // A few pixels of slack around each text button make them easier to hit.
+        if (slot.enabled && slot.rect.adjusted(-4, -4, 4, 4).contains(pos))
+            return slot.key;
+    }
+    return QString();
+}
+
+QRect RowActionDelegate::buttonRect(const QRect& cellRect, const QModelIndex& index,
+                                    const QString& key, const QFontMetrics& metrics) const {
+    for (const Slot& slot : layout(cellRect, index, metrics)) {
+        if (slot.key == key)
+            return slot.rect;
+    }
+    return QRect();
+}
+
+void RowActionDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const {
+    painter->save();
+    paintRowGround(painter, option, index);
+    painter->setFont(option.font);
+    const bool hoverCell = m_state && m_state->hoverActionRow == index.row() &&
+                           m_state->hoverActionColumn == index.column();
+    for (const Slot& slot : layout(option.rect, index, option.fontMetrics)) {
+        QColor color = slot.danger ? toneColor(Tone::Danger) : QColor(theme::primary);
+        if (!slot.enabled)
+            color = QColor(0xb8c0cc);
+        const bool hovered = hoverCell && slot.enabled && m_state->hoverActionKey == slot.key;
+        if (hovered)
+            color = slot.danger ? QColor(0xb91c1c) : QColor(theme::primaryHover);
+        painter->setPen(color);
+        drawTextLine(painter, option.font, slot.rect, Qt::AlignHCenter, slot.label);
+        if (hovered) {
+            const int y = slot.rect.center().y() + option.fontMetrics.ascent() / 2 + 3;
+            painter->drawLine(slot.rect.left(), y, slot.rect.right(), y);
+        }
+    }
+    painter->restore();
+}
+
+bool RowActionDelegate::editorEvent(QEvent* event, QAbstractItemModel*,
+                                    const QStyleOptionViewItem& option, const QModelIndex& index) {
+    if (event->type() != QEvent::MouseButtonPress && event->type() != QEvent::MouseButtonRelease &&
+        event->type() != QEvent::MouseButtonDblClick)
+        return false;
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (mouse->button() != Qt::LeftButton)
+        return false;
+    const QPoint pos = mouse->position().toPoint();
+    const QString key = actionAt(option.rect, index, pos, option.fontMetrics);
+    if (event->type() == QEvent::MouseButtonPress) {
+        m_pressed = index;
+        m_pressedKey = key;
+        return !key.isEmpty();
+    }
+    if (event->type() == QEvent::MouseButtonDblClick)
+        return !key.isEmpty();
+    // A click is a press and a release on the same button.
+    const bool same = !key.isEmpty() && m_pressed == index && m_pressedKey == key;
+    m_pressed = QPersistentModelIndex();
+    m_pressedKey.clear();
+    if (!same)
+        return !key.isEmpty();
+    if (key == moreKey()) {
+        QStringList hidden;
+        layout(option.rect, index, option.fontMetrics, &hidden);
+        Q_EMIT moreClicked(index, hidden, mouse->globalPosition().toPoint());
+    } else {
+        Q_EMIT actionClicked(index, key);
+    }
+    return true;
+}
+
+}  // namespace xianyue::ui

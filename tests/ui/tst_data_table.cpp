@@ -1,0 +1,410 @@
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "client/ui/data_table.h"
+#include "client/ui/table_model.h"
+
+using namespace xianyue::ui;
+
+namespace {
+
+// Columns "列0".."列{n-1}" with a "操作" column inserted at actionAt (-1: none).
+QList<TableColumn> makeColumns(int count, int actionAt) {
+    QList<TableColumn> columns;
+    for (int i = 0; i < count; ++i)
+        columns.append(
+            {QStringLiteral("c%1").arg(i), QStringLiteral("列%1").arg(i), Qt::AlignLeft, 140});
+    if (actionAt >= 0)
+        columns.insert(actionAt,
+                       {QStringLiteral("actions"), QStringLiteral(" 操作 "), Qt::AlignLeft, 160});
+    return columns;
+}
+
+QList<TableRow> makeRows(int rows, int columns) {
+    QList<TableRow> result;
+    for (int r = 0; r < rows; ++r) {
+        TableRow row;
+        row.id = QString::number(r);
+        for (int c = 0; c < columns; ++c)
+            row.cells.append({QStringLiteral("r%1c%2").arg(r).arg(c)});
+        result.append(row);
+    }
+    return result;
+}
+
+// The column a user sees at x (viewport coordinates) in the first visible row: a pinned overlay
+// if one covers that point, else the table's own column.
+int columnSeenAt(DataTable& table, int x) {
+    const QPoint inTable = table.viewport()->mapTo(&table, QPoint(x, 5));
+    QWidget* hit = table.childAt(inTable);
+    for (QTableView* pinned : {table.leftPinnedView(), table.rightPinnedView()}) {
+        if (hit && (hit == pinned || pinned->isAncestorOf(hit)))
+            return pinned->columnAt(pinned->viewport()->mapFrom(&table, inTable).x());
+    }
+    return table.columnAt(x);
+}
+
+// The header a user sees at x in the header row.
+QString headerSeenAt(DataTable& table, int x) {
+    const QPoint inTable =
+        table.viewport()->mapTo(&table, QPoint(x, -table.horizontalHeader()->height() / 2));
+    QWidget* hit = table.childAt(inTable);
+    QHeaderView* header = table.horizontalHeader();
+    for (QTableView* pinned : {table.leftPinnedView(), table.rightPinnedView()}) {
+        if (hit && pinned->isAncestorOf(hit))
+            header = pinned->horizontalHeader();
+    }
+    const int logical = header->logicalIndexAt(header->viewport()->mapFrom(&table, inTable));
+    return table.model()->headerData(logical, Qt::Horizontal).toString().trimmed();
+}
+
+// Drags the right edge of a column's header until the column is `width` wide, as a user would.
+void dragColumnEdge(QHeaderView* header, int column, int width) {
+    const int edge = header->sectionViewportPosition(column) + header->sectionSize(column) - 1;
+    const QPoint from(edge, header->height() / 2);
+    const QPoint to(edge + width - header->sectionSize(column), header->height() / 2);
+    QTest::mousePress(header->viewport(), Qt::LeftButton, {}, from);
+    QMouseEvent move(QEvent::MouseMove, to, header->viewport()->mapToGlobal(to), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(header->viewport(), &move);
+    QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, to);
+}
+
+struct Fixture {
+    TableRowsModel model;
+    DataTable table;
+
+    Fixture(int columns, int actionAt, int rows = 30) {
+        model.setColumns(makeColumns(columns, actionAt));
+        model.setRows(makeRows(rows, int(model.columns().size())));
+        table.resize(640, 420);
+        table.setModel(&model);
+        applyColumnLayout(table, model.columns());
+        table.show();
+        QCoreApplication::processEvents();  // the view lays out its rows lazily
+    }
+
+    void scrollTo(double fraction) {
+        QScrollBar* bar = table.horizontalScrollBar();
+        bar->setValue(int(bar->maximum() * fraction));
+        QCoreApplication::processEvents();
+    }
+};
+
+}  // namespace
+
+class DataTableTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void pinnedColumnsStayAtEdges_data();
+    void pinnedColumnsStayAtEdges();
+    void pinnedRowsLineUpWhenScrolledDown();
+    void pinsFollowModelResetThatAddsColumns_data();
+    void pinsFollowModelResetThatAddsColumns();
+    void rightPinExemptionAndDeclaredPins();
+    void rowActionClicks_data();
+    void rowActionClicks();
+    void selectionColumn();
+    void sortAsksOwner();
+    void emptyTextAndLoading();
+    void columnsFillTheWidth_data();
+    void columnsFillTheWidth();
+    void headerStateKeptPerPage();
+};
+
+void DataTableTest::pinnedColumnsStayAtEdges_data() {
+    QTest::addColumn<bool>("selectable");
+    QTest::addColumn<double>("scroll");
+    QTest::newRow("start") << false << 0.0;
+    QTest::newRow("middle") << false << 0.5;
+    QTest::newRow("end") << false << 1.0;
+    QTest::newRow("selectable, middle") << true << 0.5;
+    QTest::newRow("selectable, end") << true << 1.0;
+}
+
+void DataTableTest::pinnedColumnsStayAtEdges() {
+    QFETCH(bool, selectable);
+    QFETCH(double, scroll);
+    Fixture f(10, 10);
+    f.table.setSelectable(selectable);
+    QVERIFY(f.table.horizontalScrollBar()->maximum() > 0);
+    f.scrollTo(scroll);
+
+    const int right = f.table.viewport()->width() - 2;
+    QCOMPARE(columnSeenAt(f.table, 1), 0);
+    QCOMPARE(headerSeenAt(f.table, 1), QStringLiteral("列0"));
+    QCOMPARE(columnSeenAt(f.table, right), 10);
+    QCOMPARE(headerSeenAt(f.table, right), QStringLiteral("操作"));
+    // The selection column stays left of the pinned data column.
+    QCOMPARE(f.table.verticalHeader()->isVisible(), selectable);
+    if (selectable)
+        QVERIFY(f.table.verticalHeader()->geometry().right() <
+                f.table.viewport()->geometry().left());
+    // Content scrolls between the pins.
+    if (scroll > 0.3)
+        QVERIFY(columnSeenAt(f.table, 200) > 1);
+}
+
+void DataTableTest::pinnedRowsLineUpWhenScrolledDown() {
+    Fixture f(10, 10, 500);
+    QVERIFY(f.table.verticalScrollBar()->maximum() > 2000);
+    // Scroll down first, while the overlays are still hidden, then sideways, then down again.
+    f.table.verticalScrollBar()->setValue(f.table.verticalScrollBar()->maximum() / 2);
+    f.scrollTo(0.5);
+    QTableView* left = f.table.leftPinnedView();
+    QTableView* right = f.table.rightPinnedView();
+    QVERIFY(left->isVisible() && right->isVisible());
+    for (int step = 0; step < 2; ++step) {
+        const int row = f.table.rowAt(5);
+        QVERIFY(row > 0);
+        for (QTableView* pinned : {left, right}) {
+            QCOMPARE(pinned->rowAt(5), row);
+            QCOMPARE(pinned->rowViewportPosition(row), f.table.rowViewportPosition(row));
+        }
+        f.table.verticalScrollBar()->setValue(f.table.verticalScrollBar()->value() + 1234);
+    }
+}
+
+void DataTableTest::pinsFollowModelResetThatAddsColumns_data() {
+    QTest::addColumn<int>("actionAt");
+    QTest::addColumn<double>("scroll");
+    QTest::newRow("action column last, start") << 12 << 0.0;
+    QTest::newRow("action column last, end") << 12 << 1.0;
+    QTest::newRow("action column in the middle, start") << 5 << 0.0;
+    QTest::newRow("action column in the middle, end") << 5 << 1.0;
+}
+
+void DataTableTest::pinsFollowModelResetThatAddsColumns() {
+    QFETCH(int, actionAt);
+    QFETCH(double, scroll);
+    Fixture f(3, -1);
+    QCOMPARE(f.table.rightPinnedColumns(), QList<int>());
+    QCOMPARE(f.table.horizontalScrollBar()->maximum(), 0);
+
+    // A new page with more columns arrives as one reset.
+    f.model.setColumns(makeColumns(12, actionAt));
+    f.model.setRows(makeRows(30, 13));
+    applyColumnLayout(f.table, f.model.columns());
+    QCoreApplication::processEvents();
+    QCOMPARE(f.table.leftPinnedColumn(), 0);
+    QCOMPARE(f.table.rightPinnedColumns(), QList<int>{actionAt});
+    f.scrollTo(scroll);
+
+    QCOMPARE(columnSeenAt(f.table, 1), 0);
+    QCOMPARE(columnSeenAt(f.table, f.table.viewport()->width() - 2), actionAt);
+    QCOMPARE(headerSeenAt(f.table, f.table.viewport()->width() - 2), QStringLiteral("操作"));
+
+    // Back to fewer columns: the old pins are gone.
+    f.model.setColumns(makeColumns(2, -1));
+    f.model.setRows(makeRows(3, 2));
+    QCOMPARE(f.table.rightPinnedColumns(), QList<int>());
+    QVERIFY(!f.table.rightPinnedView()->isVisible());
+}
+
+void DataTableTest::rightPinExemptionAndDeclaredPins() {
+    Fixture f(10, 6);
+    f.table.setActionColumnsPinned(false);
+    QCOMPARE(f.table.rightPinnedColumns(), QList<int>());
+    f.scrollTo(0.0);
+    QVERIFY(columnSeenAt(f.table, f.table.viewport()->width() - 2) != 6);
+
+    // A table may still pin its own column to the right edge, named by its header.
+    f.table.setDeclaredRightPins({QStringLiteral("列9")});
+    QCOMPARE(f.table.rightPinnedColumns(), QList<int>{10});
+    QCOMPARE(columnSeenAt(f.table, f.table.viewport()->width() - 2), 10);
+    QCOMPARE(f.table.leftPinnedColumn(), 0);
+}
+
+void DataTableTest::rowActionClicks_data() {
+    QTest::addColumn<double>("scroll");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("emitted");
+    QTest::newRow("pinned overlay, delete") << 0.0 << 1 << QStringLiteral("delete") << true;
+    QTest::newRow("pinned overlay, detail") << 0.0 << 0 << QStringLiteral("detail") << true;
+    QTest::newRow("in place, delete") << 1.0 << 4 << QStringLiteral("delete") << true;
+    QTest::newRow("disabled action") << 0.0 << 3 << QStringLiteral("delete") << false;
+}
+
+void DataTableTest::rowActionClicks() {
+    QFETCH(double, scroll);
+    QFETCH(int, row);
+    QFETCH(QString, key);
+    QFETCH(bool, emitted);
+    Fixture f(8, 8);
+    QList<TableRow> rows = makeRows(10, 9);
+    rows[2].offersAllActions = false;
+    rows[2].actionKeys = {QStringLiteral("detail")};
+    rows[3].disabledActions = {QStringLiteral("delete")};
+    f.model.setRows(rows);
+    f.table.setRowActions({{QStringLiteral("detail"), QStringLiteral("详情")},
+                           {QStringLiteral("delete"), QStringLiteral("删除"), true}});
+    f.scrollTo(scroll);
+    QSignalSpy triggered(&f.table, &DataTable::rowActionTriggered);
+
+    const QRect button = f.table.rowActionRect(row, key);
+    QVERIFY(!button.isEmpty());
+    QWidget* target = f.table.childAt(button.center());
+    QVERIFY(target);
+    QTest::mouseClick(target, Qt::LeftButton, {}, target->mapFrom(&f.table, button.center()));
+    if (emitted) {
+        QCOMPARE(triggered.count(), 1);
+        QCOMPARE(triggered.first().at(0).toString(), key);
+        QCOMPARE(triggered.first().at(1).toInt(), row);
+    } else {
+        QCOMPARE(triggered.count(), 0);
+    }
+    // A row that does not offer an action draws no button for it.
+    QVERIFY(f.table.rowActionRect(2, QStringLiteral("delete")).isEmpty());
+}
+
+void DataTableTest::selectionColumn() {
+    Fixture f(4, -1, 5);
+    f.table.setSelectable(true);
+    QSignalSpy changed(&f.table, &DataTable::selectedRowsChanged);
+    QHeaderView* checks = f.table.verticalHeader();
+    const auto clickRow = [&](int row) {
+        QTest::mouseClick(checks->viewport(), Qt::LeftButton, {},
+                          QPoint(checks->width() / 2, checks->sectionViewportPosition(row) + 5));
+    };
+    clickRow(1);
+    clickRow(3);
+    QCOMPARE(f.table.selectedRows(), (QList<int>{1, 3}));
+    clickRow(1);
+    QCOMPARE(f.table.selectedRows(), QList<int>{3});
+
+    auto* all = f.table.findChild<QCheckBox*>(QStringLiteral("selectAllCheck"));
+    QVERIFY(all);
+    QCOMPARE(all->checkState(), Qt::PartiallyChecked);
+    all->click();
+    QCOMPARE(f.table.selectedRows(), (QList<int>{0, 1, 2, 3, 4}));
+    QCOMPARE(all->checkState(), Qt::Checked);
+    all->click();
+    QCOMPARE(f.table.selectedRows(), QList<int>());
+
+    // A new page drops the selection and says so.
+    clickRow(2);
+    changed.clear();
+    f.model.setRows(makeRows(5, 4));
+    QCOMPARE(f.table.selectedRows(), QList<int>());
+    QVERIFY(changed.count() >= 1);
+    QCOMPARE(all->checkState(), Qt::Unchecked);
+}
+
+void DataTableTest::sortAsksOwner() {
+    Fixture f(10, 10);
+    f.table.setColumnSortable(0, true);
+    f.table.setColumnSortable(2, true);
+    QSignalSpy requested(&f.table, &DataTable::sortRequested);
+    QHeaderView* header = f.table.horizontalHeader();
+    const auto clickHeader = [&](QHeaderView* h, int column) {
+        QTest::mouseClick(h->viewport(), Qt::LeftButton, {},
+                          QPoint(h->sectionViewportPosition(column) + 10, h->height() / 2));
+    };
+
+    clickHeader(header, 2);
+    clickHeader(header, 2);
+    clickHeader(header, 2);
+    QCOMPARE(requested.count(), 3);
+    QCOMPARE(requested.at(0), (QList<QVariant>{2, QVariant::fromValue(Qt::AscendingOrder)}));
+    QCOMPARE(requested.at(1), (QList<QVariant>{2, QVariant::fromValue(Qt::DescendingOrder)}));
+    QCOMPARE(requested.at(2).at(0).toInt(), -1);
+    QCOMPARE(f.table.sortColumn(), -1);
+
+    // A column that does not sort neither asks nor shows an indicator.
+    clickHeader(header, 3);
+    QCOMPARE(requested.count(), 3);
+    QCOMPARE(header->sortIndicatorSection(), -1);
+
+    // The pinned first column sorts from its own header too, and the table shows it.
+    f.scrollTo(1.0);
+    QVERIFY(f.table.leftPinnedView()->isVisible());
+    clickHeader(f.table.leftPinnedView()->horizontalHeader(), 0);
+    QCOMPARE(requested.count(), 4);
+    QCOMPARE(requested.last().at(0).toInt(), 0);
+    QCOMPARE(header->sortIndicatorSection(), 0);
+    // The table never sorts the model itself.
+    QCOMPARE(f.model.rowAt(0).id, QStringLiteral("0"));
+}
+
+void DataTableTest::emptyTextAndLoading() {
+    Fixture f(3, -1, 0);
+    f.table.setEmptyText(QStringLiteral("没有符合条件的记录"));
+    auto* empty = f.table.findChild<QLabel*>(QStringLiteral("tableEmpty"));
+    QVERIFY(empty);
+    QVERIFY(empty->isVisible());
+    QCOMPARE(empty->text(), QStringLiteral("没有符合条件的记录"));
+    QVERIFY(f.table.viewport()->geometry().contains(empty->geometry().center()));
+    f.table.setLoading(true);
+    QVERIFY(!empty->isVisible());
+    f.table.setLoading(false);
+    f.model.setRows(makeRows(2, 3));
+    QVERIFY(!empty->isVisible());
+}
+
+void DataTableTest::columnsFillTheWidth_data() {
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<bool>("selectable");
+    QTest::newRow("no rows") << 0 << false;
+    QTest::newRow("rows") << 5 << false;
+    QTest::newRow("rows, selectable") << 5 << true;
+}
+
+void DataTableTest::columnsFillTheWidth() {
+    QFETCH(int, rows);
+    QFETCH(bool, selectable);
+    // A model set without any width: every column shows, and together they fill the table.
+    TableRowsModel model;
+    model.setColumns(makeColumns(3, 3));
+    model.setRows(makeRows(rows, 4));
+    DataTable table;
+    table.resize(700, 300);
+    table.setSelectable(selectable);
+    table.setModel(&model);
+    table.show();
+    QCoreApplication::processEvents();
+    int total = 0;
+    for (int c = 0; c < 4; ++c) {
+        QVERIFY2(table.columnWidth(c) >= 48, qPrintable(QString::number(c)));
+        total += table.columnWidth(c);
+    }
+    QCOMPARE(total, table.viewport()->width());
+    QCOMPARE(table.horizontalScrollBar()->maximum(), 0);
+    // Pinned columns keep their width; the others took the spare room.
+    QCOMPARE(table.columnWidth(0), table.baseColumnWidth(0));
+    QCOMPARE(table.columnWidth(3), table.baseColumnWidth(3));
+    QVERIFY(table.columnWidth(1) > table.baseColumnWidth(1));
+}
+
+void DataTableTest::headerStateKeptPerPage() {
+    const QString key = QStringLiteral("orders-test");
+    {
+        Fixture first(6, 6);
+        first.table.setStateKey(key);
+        first.table.setColumnSortable(2, true);
+        dragColumnEdge(first.table.horizontalHeader(), 1, 260);
+        QTest::mouseClick(
+            first.table.horizontalHeader()->viewport(), Qt::LeftButton, {},
+            QPoint(first.table.horizontalHeader()->sectionViewportPosition(2) + 10, 10));
+        QCOMPARE(first.table.sortColumn(), 2);
+    }
+    Fixture again(6, 6);
+    again.table.setStateKey(key);
+    QCOMPARE(again.table.columnWidth(1), 260);
+    QCOMPARE(again.table.sortColumn(), 2);
+    QCOMPARE(again.table.horizontalHeader()->sortIndicatorSection(), 2);
+
+    Fixture other(6, 6);
+    other.table.setStateKey(QStringLiteral("another-page"));
+    QVERIFY(other.table.columnWidth(1) != 260);
+    QCOMPARE(other.table.sortColumn(), -1);
+}
+
+QTEST_MAIN(DataTableTest)
+#include "tst_data_table.moc"

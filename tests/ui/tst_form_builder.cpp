@@ -1,0 +1,232 @@
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "client/ui/accessibility_check.h"
+#include "client/ui/form_builder.h"
+#include "client/ui/select_inputs.h"
+
+using namespace xianyue::ui;
+
+Q_DECLARE_METATYPE(xianyue::ui::FormFieldSpec)
+Q_DECLARE_METATYPE(xianyue::ui::FieldType)
+
+namespace {
+
+FormFieldSpec field(const QString& key, FieldType type, const QVariant& value = QVariant()) {
+    FormFieldSpec spec;
+    spec.key = key;
+    spec.label = QStringLiteral("字段") + key;
+    spec.type = type;
+    spec.value = value;
+    return spec;
+}
+
+QVariantList onePair(const QString& name, const QString& value) {
+    return {QVariantMap{{QStringLiteral("name"), name}, {QStringLiteral("value"), value}}};
+}
+
+}  // namespace
+
+class FormBuilderTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void typeNames_data();
+    void typeNames();
+    void initialValues_data();
+    void initialValues();
+    void visibleWhen_data();
+    void visibleWhen();
+    void requiredFieldsShowInlineErrors();
+    void everyControlIsNamed();
+    void selectAllowingCreate();
+};
+
+void FormBuilderTest::typeNames_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<FieldType>("type");
+    QTest::newRow("multi-select") << QStringLiteral("multi-select") << FieldType::MultiSelect;
+    QTest::newRow("custom-fields") << QStringLiteral("custom-fields") << FieldType::CustomFields;
+    QTest::newRow("image") << QStringLiteral("image") << FieldType::Image;
+    QTest::newRow("unknown is text") << QStringLiteral("rich") << FieldType::Text;
+}
+
+void FormBuilderTest::typeNames() {
+    QFETCH(QString, name);
+    QFETCH(FieldType, type);
+    QCOMPARE(fieldTypeFromName(name), type);
+}
+
+void FormBuilderTest::initialValues_data() {
+    QTest::addColumn<FormFieldSpec>("spec");
+    QTest::addColumn<QVariant>("expected");
+    const auto number = [](std::optional<double> min, QVariant value) {
+        FormFieldSpec spec = field(QStringLiteral("n"), FieldType::Number, value);
+        spec.min = min;
+        spec.precision = 2;
+        return spec;
+    };
+    QTest::newRow("custom-fields: one empty pair")
+        << field(QStringLiteral("k"), FieldType::CustomFields) << QVariant(onePair({}, {}));
+    QTest::newRow("multi-select: empty list")
+        << field(QStringLiteral("k"), FieldType::MultiSelect) << QVariant(QStringList());
+    QTest::newRow("switch: off") << field(QStringLiteral("k"), FieldType::Switch)
+                                 << QVariant(false);
+    QTest::newRow("number: 0") << number(std::nullopt, {}) << QVariant(0.0);
+    QTest::newRow("number: its minimum") << number(5.0, {}) << QVariant(5.0);
+    QTest::newRow("number: given as text") << number(0.0, QStringLiteral("12.5")) << QVariant(12.5);
+    for (FieldType type : {FieldType::Text, FieldType::Password, FieldType::Textarea,
+                           FieldType::Select, FieldType::Date, FieldType::Time, FieldType::Image})
+        QTest::newRow(qPrintable(fieldTypeName(type) + QStringLiteral(": empty text")))
+            << field(QStringLiteral("k"), type) << QVariant(QString());
+    QTest::newRow("text: given") << field(QStringLiteral("k"), FieldType::Text,
+                                          QStringLiteral("张三"))
+                                 << QVariant(QStringLiteral("张三"));
+    QTest::newRow("date: given") << field(QStringLiteral("k"), FieldType::Date,
+                                          QStringLiteral("2024-07-18"))
+                                 << QVariant(QStringLiteral("2024-07-18"));
+    QTest::newRow("switch: given as text")
+        << field(QStringLiteral("k"), FieldType::Switch, QStringLiteral("true")) << QVariant(true);
+    QTest::newRow("custom-fields: given")
+        << field(QStringLiteral("k"), FieldType::CustomFields,
+                 onePair(QStringLiteral("游客"), QStringLiteral("成人")))
+        << QVariant(onePair(QStringLiteral("游客"), QStringLiteral("成人")));
+}
+
+void FormBuilderTest::initialValues() {
+    QFETCH(FormFieldSpec, spec);
+    QFETCH(QVariant, expected);
+    QCOMPARE(defaultFieldValue(spec), expected);
+    // The built control holds the same value.
+    FormBuilder form;
+    form.setFields({spec});
+    QCOMPARE(form.value(spec.key), expected);
+    QCOMPARE(form.values().value(spec.key), expected);
+}
+
+void FormBuilderTest::visibleWhen_data() {
+    QTest::addColumn<FieldType>("sourceType");
+    QTest::addColumn<QVariant>("expected");
+    QTest::addColumn<QVariant>("otherValue");
+    QTest::newRow("select") << FieldType::Select << QVariant(QStringLiteral("transfer"))
+                            << QVariant(QStringLiteral("cash"));
+    QTest::newRow("switch") << FieldType::Switch << QVariant(true) << QVariant(false);
+    QTest::newRow("text") << FieldType::Text << QVariant(QStringLiteral("是"))
+                          << QVariant(QString());
+}
+
+void FormBuilderTest::visibleWhen() {
+    QFETCH(FieldType, sourceType);
+    QFETCH(QVariant, expected);
+    QFETCH(QVariant, otherValue);
+    FormFieldSpec source = field(QStringLiteral("source"), sourceType, otherValue);
+    source.options = {{QStringLiteral("现金"), QStringLiteral("cash")},
+                      {QStringLiteral("转账"), QStringLiteral("transfer")}};
+    FormFieldSpec dependent = field(QStringLiteral("dependent"), FieldType::Text);
+    dependent.visibleWhen = VisibleWhen{QStringLiteral("source"), expected};
+    // A field that depends on a hidden field is hidden too.
+    FormFieldSpec chained = field(QStringLiteral("chained"), FieldType::Text);
+    chained.visibleWhen = VisibleWhen{QStringLiteral("dependent"), QString()};
+
+    FormBuilder form;
+    form.setFields({source, dependent, chained});
+    form.show();
+    const auto shown = [&form](const QString& key) {
+        return form.editor(key)->parentWidget()->isVisibleTo(&form);
+    };
+    QVERIFY(!form.isFieldVisible(QStringLiteral("dependent")));
+    QVERIFY(!shown(QStringLiteral("dependent")));
+    QVERIFY(!form.isFieldVisible(QStringLiteral("chained")));
+
+    QSignalSpy changed(&form, &FormBuilder::valueChanged);
+    form.setValue(QStringLiteral("source"), expected);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(form.isFieldVisible(QStringLiteral("dependent")));
+    QVERIFY(shown(QStringLiteral("dependent")));
+    QVERIFY(shown(QStringLiteral("chained")));
+
+    form.setValue(QStringLiteral("source"), otherValue);
+    QVERIFY(!shown(QStringLiteral("dependent")));
+    QVERIFY(!shown(QStringLiteral("chained")));
+    // Hidden fields keep their values.
+    QVERIFY(form.values().contains(QStringLiteral("dependent")));
+}
+
+void FormBuilderTest::requiredFieldsShowInlineErrors() {
+    FormFieldSpec name = field(QStringLiteral("name"), FieldType::Text);
+    name.label = QStringLiteral("客户姓名");
+    name.required = true;
+    FormFieldSpec level = field(QStringLiteral("level"), FieldType::Select);
+    level.label = QStringLiteral("客户等级");
+    level.required = true;
+    level.options = {{QStringLiteral("VIP"), QStringLiteral("vip")}};
+    FormFieldSpec hiddenRequired = field(QStringLiteral("bank"), FieldType::Text);
+    hiddenRequired.required = true;
+    hiddenRequired.visibleWhen = VisibleWhen{QStringLiteral("level"), QStringLiteral("none")};
+
+    FormBuilder form;
+    form.setFields({name, level, hiddenRequired});
+    form.show();
+    QVERIFY(!form.validateRequired());
+    QCOMPARE(form.error(QStringLiteral("name")), QStringLiteral("请输入客户姓名"));
+    QCOMPARE(form.error(QStringLiteral("level")), QStringLiteral("请选择客户等级"));
+    QCOMPARE(form.error(QStringLiteral("bank")), QString());
+    QCOMPARE(form.editor(QStringLiteral("name"))->property("invalid").toBool(), true);
+    auto* errorLabel = form.findChild<QWidget*>(QStringLiteral("field_name"))
+                           ->findChild<QLabel*>(QStringLiteral("fieldError"));
+    QVERIFY(errorLabel && errorLabel->isVisible());
+
+    // Typing into the field clears its error.
+    QTest::keyClicks(static_cast<QLineEdit*>(form.editor(QStringLiteral("name"))),
+                     QStringLiteral("Lin"));
+    QCOMPARE(form.error(QStringLiteral("name")), QString());
+    form.setValue(QStringLiteral("level"), QStringLiteral("vip"));
+    QVERIFY(form.validateRequired());
+}
+
+void FormBuilderTest::everyControlIsNamed() {
+    QList<FormFieldSpec> specs;
+    for (FieldType type :
+         {FieldType::Text, FieldType::Password, FieldType::Textarea, FieldType::Select,
+          FieldType::MultiSelect, FieldType::Date, FieldType::Time, FieldType::Number,
+          FieldType::Switch, FieldType::CustomFields, FieldType::Image})
+        specs.append(field(fieldTypeName(type), type));
+    specs[3].allowCreate = true;
+    FormBuilder form;
+    form.setFields(specs);
+    form.show();
+    QCOMPARE(controlsWithoutAccessibleName(&form), QStringList());
+    for (const FormFieldSpec& spec : specs)
+        QCOMPARE(form.editor(spec.key)->accessibleName(), spec.label);
+}
+
+void FormBuilderTest::selectAllowingCreate() {
+    FormFieldSpec spec = field(QStringLiteral("bank"), FieldType::Select);
+    spec.allowCreate = true;
+    spec.options = {{QStringLiteral("招商银行"), QStringLiteral("cmb")}};
+    FormBuilder form;
+    form.setFields({spec});
+    form.show();
+    auto* select = qobject_cast<SelectInput*>(form.editor(QStringLiteral("bank")));
+    QVERIFY(select);
+    QCOMPARE(select->emptyText(), QStringLiteral("输入后按回车新建"));
+
+    QTest::keyClicks(select->lineEdit(), QStringLiteral("Xingye"));
+    QCOMPARE(select->visibleHint(), QStringLiteral("输入后按回车新建"));
+    QTest::keyClick(select->lineEdit(), Qt::Key_Return);
+    QCOMPARE(form.value(QStringLiteral("bank")).toString(), QStringLiteral("Xingye"));
+    QCOMPARE(select->count(), 2);
+    QCOMPARE(select->visibleHint(), QString());
+
+    // Without allowCreate an empty list says "暂无数据".
+    SelectInput plain;
+    plain.show();
+    QCOMPARE(plain.emptyText(), QStringLiteral("暂无数据"));
+    plain.showPopup();
+    QCOMPARE(plain.visibleHint(), QStringLiteral("暂无数据"));
+}
+
+QTEST_MAIN(FormBuilderTest)
+#include "tst_form_builder.moc"
