@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #ifdef XIANYUE_HAS_CLIENT_APP
-#include "client/app/client_app.h"
+#include "client/app/root/client_app.h"
 #endif
 
 namespace {

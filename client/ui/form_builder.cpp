@@ -82,7 +82,7 @@ QString fieldTypeName(FieldType type) {
     return QStringLiteral("text");
 }
 
-QVariant defaultFieldValue(const FormFieldSpec& field) {
+QVariant defaultFieldValue(const FormFieldDescription& field) {
     const QVariant& given = field.value;
     switch (field.type) {
         case FieldType::CustomFields:
@@ -127,14 +127,14 @@ void FormBuilder::setRemoteSource(const QString& name, RemoteFetch fetch) {
     m_remoteSources.insert(name, std::move(fetch));
 }
 
-QList<FormFieldSpec> FormBuilder::fields() const {
-    QList<FormFieldSpec> specs;
+QList<FormFieldDescription> FormBuilder::fields() const {
+    QList<FormFieldDescription> descriptions;
     for (const Field& field : m_fields)
-        specs.append(field.spec);
-    return specs;
+        descriptions.append(field.description);
+    return descriptions;
 }
 
-void FormBuilder::setFields(const QList<FormFieldSpec>& specs) {
+void FormBuilder::setFields(const QList<FormFieldDescription>& descriptions) {
     for (const Field& field : m_fields) {
         m_grid->removeWidget(field.box);
         field.box->hide();
@@ -142,38 +142,38 @@ void FormBuilder::setFields(const QList<FormFieldSpec>& specs) {
     }
     m_fields.clear();
 
-    for (const FormFieldSpec& spec : specs) {
+    for (const FormFieldDescription& description : descriptions) {
         Field field;
-        field.spec = spec;
+        field.description = description;
         field.box = new QWidget(this);
-        field.box->setObjectName(QStringLiteral("field_") + spec.key);
+        field.box->setObjectName(QStringLiteral("field_") + description.key);
         auto* boxLayout = new QVBoxLayout(field.box);
         boxLayout->setContentsMargins(0, 0, 0, 0);
         boxLayout->setSpacing(6);
 
         auto* labelRow = new QHBoxLayout();
         labelRow->setSpacing(2);
-        if (spec.required) {
+        if (description.required) {
             auto* mark = new QLabel(QStringLiteral("*"), field.box);
             mark->setObjectName(QStringLiteral("requiredMark"));
             mark->setAccessibleName(QStringLiteral("必填"));
             labelRow->addWidget(mark);
         }
-        field.label = new QLabel(spec.label, field.box);
+        field.label = new QLabel(description.label, field.box);
         field.label->setTextFormat(Qt::PlainText);
         // A pair list is a group: its label is the group's title.
-        field.label->setObjectName(spec.type == FieldType::CustomFields
+        field.label->setObjectName(description.type == FieldType::CustomFields
                                        ? QStringLiteral("groupTitle")
                                        : QStringLiteral("fieldLabel"));
         labelRow->addWidget(field.label);
         labelRow->addStretch(1);
         boxLayout->addLayout(labelRow);
 
-        field.editor = createEditor(spec);
+        field.editor = createEditor(description);
         field.editor->setParent(field.box);
-        field.editor->setProperty("fieldKey", spec.key);
-        nameControl(field.editor, spec.label);
-        field.editor->setEnabled(!spec.disabled);
+        field.editor->setProperty("fieldKey", description.key);
+        nameControl(field.editor, description.label);
+        field.editor->setEnabled(!description.disabled);
         field.label->setBuddy(field.editor);
         boxLayout->addWidget(field.editor);
 
@@ -186,23 +186,23 @@ void FormBuilder::setFields(const QList<FormFieldSpec>& specs) {
 
         m_fields.append(field);
         m_writing = true;
-        writeValue(m_fields.last(), defaultFieldValue(spec));
+        writeValue(m_fields.last(), defaultFieldValue(description));
         m_writing = false;
     }
     updateVisibility();
     relayout();
 }
 
-QWidget* FormBuilder::createEditor(const FormFieldSpec& spec) {
-    const QString key = spec.key;
+QWidget* FormBuilder::createEditor(const FormFieldDescription& description) {
+    const QString key = description.key;
     const auto edited = [this, key] { onEdited(key); };
     const QString placeholder =
-        !spec.placeholder.isEmpty()
-            ? spec.placeholder
-            : (spec.type == FieldType::Select || spec.type == FieldType::MultiSelect
+        !description.placeholder.isEmpty()
+            ? description.placeholder
+            : (description.type == FieldType::Select || description.type == FieldType::MultiSelect
                    ? QStringLiteral("请选择")
                    : QString());
-    switch (spec.type) {
+    switch (description.type) {
         case FieldType::Password: {
             auto* input = new PasswordInput(this);
             input->setPlaceholderText(placeholder);
@@ -213,55 +213,55 @@ QWidget* FormBuilder::createEditor(const FormFieldSpec& spec) {
         case FieldType::Textarea: {
             auto* input = new TextArea(this);
             input->setPlaceholderText(placeholder);
-            input->setRows(spec.rows > 0 ? spec.rows : 4);
+            input->setRows(description.rows > 0 ? description.rows : 4);
             connect(input, &QPlainTextEdit::textChanged, this, edited);
             return input;
         }
         case FieldType::Select: {
             auto* input = new SelectInput(this);
             input->setPlaceholder(placeholder);
-            input->setAllowCreate(spec.allowCreate);
-            input->setOptions(spec.options);
+            input->setAllowCreate(description.allowCreate);
+            input->setOptions(description.options);
             connect(input, &SelectInput::valueChanged, this, edited);
             return input;
         }
         case FieldType::MultiSelect: {
-            if (!spec.remoteSource.isEmpty() && m_remoteSources.contains(spec.remoteSource)) {
+            if (!description.remoteSource.isEmpty() && m_remoteSources.contains(description.remoteSource)) {
                 auto* input = new RemoteSelect(this);
                 input->setMultiple(true);
-                input->setFetch(m_remoteSources.value(spec.remoteSource));
-                if (!spec.placeholder.isEmpty())
-                    input->setPlaceholder(spec.placeholder);
+                input->setFetch(m_remoteSources.value(description.remoteSource));
+                if (!description.placeholder.isEmpty())
+                    input->setPlaceholder(description.placeholder);
                 connect(input, &RemoteSelect::selectionChanged, this, edited);
                 return input;
             }
             auto* input = new MultiSelectInput(this);
             input->setPlaceholder(placeholder);
-            input->setOptions(spec.options);
+            input->setOptions(description.options);
             connect(input, &MultiSelectInput::valuesChanged, this, edited);
             return input;
         }
         case FieldType::Date: {
             auto* input = new DateInput(this);
-            if (!spec.placeholder.isEmpty())
-                input->setPlaceholderText(spec.placeholder);
+            if (!description.placeholder.isEmpty())
+                input->setPlaceholderText(description.placeholder);
             connect(input, &DateInput::valueChanged, this, edited);
             connect(input, &QLineEdit::returnPressed, this, &FormBuilder::submitRequested);
             return input;
         }
         case FieldType::Time: {
             auto* input = new TimeInput(this);
-            if (!spec.placeholder.isEmpty())
-                input->setPlaceholderText(spec.placeholder);
+            if (!description.placeholder.isEmpty())
+                input->setPlaceholderText(description.placeholder);
             connect(input, &TimeInput::valueChanged, this, edited);
             connect(input, &QLineEdit::returnPressed, this, &FormBuilder::submitRequested);
             return input;
         }
         case FieldType::Number: {
             auto* input = new NumberInput(this);
-            input->setDecimals(std::clamp(spec.precision, 0, 6));
-            input->setRange(spec.min.value_or(-1e12), spec.max.value_or(1e12));
-            input->setSingleStep(spec.step > 0 ? spec.step : 1);
+            input->setDecimals(std::clamp(description.precision, 0, 6));
+            input->setRange(description.min.value_or(-1e12), description.max.value_or(1e12));
+            input->setSingleStep(description.step > 0 ? description.step : 1);
             connect(input, &QDoubleSpinBox::valueChanged, this, edited);
             connect(input->findChild<QLineEdit*>(), &QLineEdit::returnPressed, this,
                     &FormBuilder::submitRequested);
@@ -269,13 +269,13 @@ QWidget* FormBuilder::createEditor(const FormFieldSpec& spec) {
         }
         case FieldType::Switch: {
             auto* input = new SwitchInput(this);
-            input->setStateTexts(spec.switchOnText, spec.switchOffText);
+            input->setStateTexts(description.switchOnText, description.switchOffText);
             connect(input, &SwitchInput::toggled, this, edited);
             return input;
         }
         case FieldType::CustomFields: {
             auto* input = new NameValueEditor(this);
-            input->setTexts(spec.pairTexts);
+            input->setTexts(description.pairTexts);
             connect(input, &NameValueEditor::pairsChanged, this, edited);
             return input;
         }
@@ -297,7 +297,7 @@ QWidget* FormBuilder::createEditor(const FormFieldSpec& spec) {
 }
 
 void FormBuilder::writeValue(const Field& field, const QVariant& value) {
-    switch (field.spec.type) {
+    switch (field.description.type) {
         case FieldType::Password:
         case FieldType::Text:
             static_cast<QLineEdit*>(field.editor)->setText(value.toString());
@@ -341,7 +341,7 @@ void FormBuilder::writeValue(const Field& field, const QVariant& value) {
 }
 
 QVariant FormBuilder::readValue(const Field& field) const {
-    switch (field.spec.type) {
+    switch (field.description.type) {
         case FieldType::Password:
         case FieldType::Text:
             return static_cast<QLineEdit*>(field.editor)->text();
@@ -371,7 +371,7 @@ QVariant FormBuilder::readValue(const Field& field) const {
 
 const FormBuilder::Field* FormBuilder::find(const QString& key) const {
     for (const Field& field : m_fields) {
-        if (field.spec.key == key)
+        if (field.description.key == key)
             return &field;
     }
     return nullptr;
@@ -385,7 +385,7 @@ QVariant FormBuilder::value(const QString& key) const {
 QVariantMap FormBuilder::values() const {
     QVariantMap result;
     for (const Field& field : m_fields)
-        result.insert(field.spec.key, readValue(field));
+        result.insert(field.description.key, readValue(field));
     return result;
 }
 
@@ -402,7 +402,7 @@ void FormBuilder::onEdited(const QString& key) {
     const Field* field = find(key);
     if (!field)
         return;
-    if (!field->error->isHidden() && field->spec.type != FieldType::Image)
+    if (!field->error->isHidden() && field->description.type != FieldType::Image)
         setError(key, QString());
     updateVisibility();
     Q_EMIT valueChanged(key, readValue(*field));
@@ -414,12 +414,12 @@ bool FormBuilder::isFieldVisible(const QString& key) const {
 }
 
 bool FormBuilder::conditionMet(const Field& field, int depthLeft) const {
-    if (!field.spec.visibleWhen)
+    if (!field.description.visibleWhen)
         return true;
     // Conditions that refer to each other in a circle never hold.
     if (depthLeft <= 0)
         return false;
-    const VisibleWhen& condition = *field.spec.visibleWhen;
+    const VisibleWhen& condition = *field.description.visibleWhen;
     const Field* source = find(condition.key);
     if (!source)
         return conditionHolds(QVariant(), condition.value);
@@ -432,7 +432,7 @@ bool FormBuilder::conditionMet(const Field& field, int depthLeft) const {
 void FormBuilder::updateVisibility() {
     bool changed = false;
     for (const Field& field : m_fields) {
-        const bool visible = isFieldVisible(field.spec.key);
+        const bool visible = isFieldVisible(field.description.key);
         if (field.box->isHidden() == visible) {
             field.box->setVisible(visible);
             changed = true;
@@ -443,7 +443,7 @@ void FormBuilder::updateVisibility() {
 }
 
 bool FormBuilder::isWide(const Field& field) const {
-    return field.spec.type == FieldType::Textarea || field.spec.type == FieldType::CustomFields;
+    return field.description.type == FieldType::Textarea || field.description.type == FieldType::CustomFields;
 }
 
 void FormBuilder::relayout() {
@@ -493,17 +493,17 @@ QString FormBuilder::error(const QString& key) const {
 
 void FormBuilder::clearErrors() {
     for (const Field& field : m_fields)
-        setError(field.spec.key, QString());
+        setError(field.description.key, QString());
 }
 
 bool FormBuilder::validateRequired() {
     QWidget* firstFailing = nullptr;
     for (const Field& field : m_fields) {
-        if (!field.spec.required || !isFieldVisible(field.spec.key))
+        if (!field.description.required || !isFieldVisible(field.description.key))
             continue;
         const QVariant current = readValue(field);
         bool missing = false;
-        switch (field.spec.type) {
+        switch (field.description.type) {
             case FieldType::MultiSelect:
                 missing = current.toStringList().isEmpty();
                 break;
@@ -521,12 +521,12 @@ bool FormBuilder::validateRequired() {
                 missing = current.toString().trimmed().isEmpty();
         }
         if (!missing) {
-            setError(field.spec.key, QString());
+            setError(field.description.key, QString());
             continue;
         }
         const QString verb =
-            isChoice(field.spec.type) ? QStringLiteral("请选择") : QStringLiteral("请输入");
-        setError(field.spec.key, verb + field.spec.label);
+            isChoice(field.description.type) ? QStringLiteral("请选择") : QStringLiteral("请输入");
+        setError(field.description.key, verb + field.description.label);
         if (!firstFailing)
             firstFailing = field.editor;
     }

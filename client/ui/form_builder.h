@@ -40,7 +40,7 @@ struct VisibleWhen {
 };
 
 // A plain description of one form field.
-struct FormFieldSpec {
+struct FormFieldDescription {
     QString key;
     QString label;
     FieldType type = FieldType::Text;
@@ -64,7 +64,7 @@ struct FormFieldSpec {
 
 // The initial value of a field: its `value` when given, else custom-fields one empty pair,
 // multi-select an empty list, switch false, number its minimum or 0, everything else "".
-QVariant defaultFieldValue(const FormFieldSpec& field);
+QVariant defaultFieldValue(const FormFieldDescription& field);
 
 // Lays out labelled fields from their descriptions: labels on top, one or two columns (wide
 // fields span the row), a red mark on required labels, an error line under each field, and each
@@ -80,8 +80,8 @@ public:
     // setFields().
     void setRemoteSource(const QString& name, RemoteFetch fetch);
 
-    void setFields(const QList<FormFieldSpec>& fields);
-    QList<FormFieldSpec> fields() const;
+    void setFields(const QList<FormFieldDescription>& fields);
+    QList<FormFieldDescription> fields() const;
 
     QVariant value(const QString& key) const;
     // Every field's value, hidden ones included.
@@ -106,14 +106,14 @@ Q_SIGNALS:
 
 private:
     struct Field {
-        FormFieldSpec spec;
+        FormFieldDescription description;
         QWidget* box = nullptr;
         QLabel* label = nullptr;
         QWidget* editor = nullptr;
         QLabel* error = nullptr;
     };
 
-    QWidget* createEditor(const FormFieldSpec& spec);
+    QWidget* createEditor(const FormFieldDescription& description);
     void writeValue(const Field& field, const QVariant& value);
     QVariant readValue(const Field& field) const;
     void onEdited(const QString& key);

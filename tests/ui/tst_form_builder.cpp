@@ -9,18 +9,18 @@
 
 using namespace xianyue::ui;
 
-Q_DECLARE_METATYPE(xianyue::ui::FormFieldSpec)
+Q_DECLARE_METATYPE(xianyue::ui::FormFieldDescription)
 Q_DECLARE_METATYPE(xianyue::ui::FieldType)
 
 namespace {
 
-FormFieldSpec field(const QString& key, FieldType type, const QVariant& value = QVariant()) {
-    FormFieldSpec spec;
-    spec.key = key;
-    spec.label = QStringLiteral("字段") + key;
-    spec.type = type;
-    spec.value = value;
-    return spec;
+FormFieldDescription field(const QString& key, FieldType type, const QVariant& value = QVariant()) {
+    FormFieldDescription description;
+    description.key = key;
+    description.label = QStringLiteral("字段") + key;
+    description.type = type;
+    description.value = value;
+    return description;
 }
 
 QVariantList onePair(const QString& name, const QString& value) {
@@ -60,13 +60,13 @@ void FormBuilderTest::typeNames() {
 }
 
 void FormBuilderTest::initialValues_data() {
-    QTest::addColumn<FormFieldSpec>("spec");
+    QTest::addColumn<FormFieldDescription>("description");
     QTest::addColumn<QVariant>("expected");
     const auto number = [](std::optional<double> min, QVariant value) {
-        FormFieldSpec spec = field(QStringLiteral("n"), FieldType::Number, value);
-        spec.min = min;
-        spec.precision = 2;
-        return spec;
+        FormFieldDescription description = field(QStringLiteral("n"), FieldType::Number, value);
+        description.min = min;
+        description.precision = 2;
+        return description;
     };
     QTest::newRow("custom-fields: one empty pair")
         << field(QStringLiteral("k"), FieldType::CustomFields) << QVariant(onePair({}, {}));
@@ -96,14 +96,14 @@ void FormBuilderTest::initialValues_data() {
 }
 
 void FormBuilderTest::initialValues() {
-    QFETCH(FormFieldSpec, spec);
+    QFETCH(FormFieldDescription, description);
     QFETCH(QVariant, expected);
-    QCOMPARE(defaultFieldValue(spec), expected);
+    QCOMPARE(defaultFieldValue(description), expected);
     // The built control holds the same value.
     FormBuilder form;
-    form.setFields({spec});
-    QCOMPARE(form.value(spec.key), expected);
-    QCOMPARE(form.values().value(spec.key), expected);
+    form.setFields({description});
+    QCOMPARE(form.value(description.key), expected);
+    QCOMPARE(form.values().value(description.key), expected);
 }
 
 void FormBuilderTest::visibleWhen_data() {
@@ -121,13 +121,13 @@ void FormBuilderTest::visibleWhen() {
     QFETCH(FieldType, sourceType);
     QFETCH(QVariant, expected);
     QFETCH(QVariant, otherValue);
-    FormFieldSpec source = field(QStringLiteral("source"), sourceType, otherValue);
+    FormFieldDescription source = field(QStringLiteral("source"), sourceType, otherValue);
     source.options = {{QStringLiteral("现金"), QStringLiteral("cash")},
                       {QStringLiteral("转账"), QStringLiteral("transfer")}};
-    FormFieldSpec dependent = field(QStringLiteral("dependent"), FieldType::Text);
+    FormFieldDescription dependent = field(QStringLiteral("dependent"), FieldType::Text);
     dependent.visibleWhen = VisibleWhen{QStringLiteral("source"), expected};
     // A field that depends on a hidden field is hidden too.
-    FormFieldSpec chained = field(QStringLiteral("chained"), FieldType::Text);
+    FormFieldDescription chained = field(QStringLiteral("chained"), FieldType::Text);
     chained.visibleWhen = VisibleWhen{QStringLiteral("dependent"), QString()};
 
     FormBuilder form;
@@ -155,14 +155,14 @@ void FormBuilderTest::visibleWhen() {
 }
 
 void FormBuilderTest::requiredFieldsShowInlineErrors() {
-    FormFieldSpec name = field(QStringLiteral("name"), FieldType::Text);
+    FormFieldDescription name = field(QStringLiteral("name"), FieldType::Text);
     name.label = QStringLiteral("客户姓名");
     name.required = true;
-    FormFieldSpec level = field(QStringLiteral("level"), FieldType::Select);
+    FormFieldDescription level = field(QStringLiteral("level"), FieldType::Select);
     level.label = QStringLiteral("客户等级");
     level.required = true;
     level.options = {{QStringLiteral("VIP"), QStringLiteral("vip")}};
-    FormFieldSpec hiddenRequired = field(QStringLiteral("bank"), FieldType::Text);
+    FormFieldDescription hiddenRequired = field(QStringLiteral("bank"), FieldType::Text);
     hiddenRequired.required = true;
     hiddenRequired.visibleWhen = VisibleWhen{QStringLiteral("level"), QStringLiteral("none")};
 
@@ -187,27 +187,27 @@ void FormBuilderTest::requiredFieldsShowInlineErrors() {
 }
 
 void FormBuilderTest::everyControlIsNamed() {
-    QList<FormFieldSpec> specs;
+    QList<FormFieldDescription> descriptions;
     for (FieldType type :
          {FieldType::Text, FieldType::Password, FieldType::Textarea, FieldType::Select,
           FieldType::MultiSelect, FieldType::Date, FieldType::Time, FieldType::Number,
           FieldType::Switch, FieldType::CustomFields, FieldType::Image})
-        specs.append(field(fieldTypeName(type), type));
-    specs[3].allowCreate = true;
+        descriptions.append(field(fieldTypeName(type), type));
+    descriptions[3].allowCreate = true;
     FormBuilder form;
-    form.setFields(specs);
+    form.setFields(descriptions);
     form.show();
     QCOMPARE(controlsWithoutAccessibleName(&form), QStringList());
-    for (const FormFieldSpec& spec : specs)
-        QCOMPARE(form.editor(spec.key)->accessibleName(), spec.label);
+    for (const FormFieldDescription& description : descriptions)
+        QCOMPARE(form.editor(description.key)->accessibleName(), description.label);
 }
 
 void FormBuilderTest::selectAllowingCreate() {
-    FormFieldSpec spec = field(QStringLiteral("bank"), FieldType::Select);
-    spec.allowCreate = true;
-    spec.options = {{QStringLiteral("招商银行"), QStringLiteral("cmb")}};
+    FormFieldDescription description = field(QStringLiteral("bank"), FieldType::Select);
+    description.allowCreate = true;
+    description.options = {{QStringLiteral("招商银行"), QStringLiteral("cmb")}};
     FormBuilder form;
-    form.setFields({spec});
+    form.setFields({description});
     form.show();
     auto* select = qobject_cast<SelectInput*>(form.editor(QStringLiteral("bank")));
     QVERIFY(select);

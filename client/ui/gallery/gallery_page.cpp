@@ -358,9 +358,9 @@ QWidget* listCard(QWidget* parent) {
     return frame;
 }
 
-QList<FormFieldSpec> sampleFormFields() {
-    QList<FormFieldSpec> fields;
-    FormFieldSpec amount;
+QList<FormFieldDescription> sampleFormFields() {
+    QList<FormFieldDescription> fields;
+    FormFieldDescription amount;
     amount.key = QStringLiteral("amount");
     amount.label = QStringLiteral("金额");
     amount.type = FieldType::Number;
@@ -370,14 +370,14 @@ QList<FormFieldSpec> sampleFormFields() {
     amount.required = true;
     fields.append(amount);
 
-    FormFieldSpec date;
+    FormFieldDescription date;
     date.key = QStringLiteral("record_date");
     date.label = QStringLiteral("日期");
     date.type = FieldType::Date;
     date.value = QStringLiteral("2024-07-18");
     fields.append(date);
 
-    FormFieldSpec method;
+    FormFieldDescription method;
     method.key = QStringLiteral("payment_method");
     method.label = QStringLiteral("支付方式");
     method.type = FieldType::Select;
@@ -388,14 +388,14 @@ QList<FormFieldSpec> sampleFormFields() {
     method.value = QStringLiteral("转账");
     fields.append(method);
 
-    FormFieldSpec ticket;
+    FormFieldDescription ticket;
     ticket.key = QStringLiteral("ticket_no");
     ticket.label = QStringLiteral("票号/流水号");
     ticket.placeholder = QStringLiteral("请输入票号或流水号");
     ticket.required = true;
     fields.append(ticket);
 
-    FormFieldSpec bank;
+    FormFieldDescription bank;
     bank.key = QStringLiteral("bank");
     bank.label = QStringLiteral("转账银行");
     bank.type = FieldType::Select;
@@ -405,14 +405,14 @@ QList<FormFieldSpec> sampleFormFields() {
     bank.visibleWhen = VisibleWhen{QStringLiteral("payment_method"), QStringLiteral("转账")};
     fields.append(bank);
 
-    FormFieldSpec time;
+    FormFieldDescription time;
     time.key = QStringLiteral("time");
     time.label = QStringLiteral("到账时间");
     time.type = FieldType::Time;
     time.value = QStringLiteral("14:30");
     fields.append(time);
 
-    FormFieldSpec tags;
+    FormFieldDescription tags;
     tags.key = QStringLiteral("tags");
     tags.label = QStringLiteral("标签");
     tags.type = FieldType::MultiSelect;
@@ -422,27 +422,27 @@ QList<FormFieldSpec> sampleFormFields() {
     tags.value = QStringList{QStringLiteral("deposit"), QStringLiteral("fee")};
     fields.append(tags);
 
-    FormFieldSpec notify;
+    FormFieldDescription notify;
     notify.key = QStringLiteral("notify");
     notify.label = QStringLiteral("短信通知");
     notify.type = FieldType::Switch;
     notify.value = true;
     fields.append(notify);
 
-    FormFieldSpec password;
+    FormFieldDescription password;
     password.key = QStringLiteral("password");
     password.label = QStringLiteral("复核密码");
     password.type = FieldType::Password;
     password.placeholder = QStringLiteral("请输入复核密码");
     fields.append(password);
 
-    FormFieldSpec avatar;
+    FormFieldDescription avatar;
     avatar.key = QStringLiteral("voucher");
     avatar.label = QStringLiteral("收款凭证");
     avatar.type = FieldType::Image;
     fields.append(avatar);
 
-    FormFieldSpec tourists;
+    FormFieldDescription tourists;
     tourists.key = QStringLiteral("tourists");
     tourists.label = QStringLiteral("游客信息");
     tourists.type = FieldType::CustomFields;
@@ -456,7 +456,7 @@ QList<FormFieldSpec> sampleFormFields() {
                     {QStringLiteral("value"), QStringLiteral("— / 户口本 / 儿童")}}};
     fields.append(tourists);
 
-    FormFieldSpec remark;
+    FormFieldDescription remark;
     remark.key = QStringLiteral("remark");
     remark.label = QStringLiteral("备注");
     remark.type = FieldType::Textarea;
@@ -558,19 +558,19 @@ QWidget* snapshotsCard(QWidget* parent) {
         auto* drawer = new Drawer(page, QStringLiteral("编辑客户"));
         drawer->setSubtitle(QStringLiteral("客户资料保存后会同步到订单与公海。"));
         auto* form = new FormBuilder();
-        QList<FormFieldSpec> fields;
-        FormFieldSpec name;
+        QList<FormFieldDescription> fields;
+        FormFieldDescription name;
         name.key = QStringLiteral("name");
         name.label = QStringLiteral("客户姓名");
         name.required = true;
         name.value = QStringLiteral("周子墨");
         fields.append(name);
-        FormFieldSpec phone;
+        FormFieldDescription phone;
         phone.key = QStringLiteral("phone");
         phone.label = QStringLiteral("手机号");
         phone.value = QStringLiteral("13800002210");
         fields.append(phone);
-        FormFieldSpec level;
+        FormFieldDescription level;
         level.key = QStringLiteral("level");
         level.label = QStringLiteral("客户等级");
         level.type = FieldType::Select;
@@ -578,7 +578,7 @@ QWidget* snapshotsCard(QWidget* parent) {
                          {QStringLiteral("VIP"), QStringLiteral("vip")}};
         level.value = QStringLiteral("vip");
         fields.append(level);
-        FormFieldSpec birthday;
+        FormFieldDescription birthday;
         birthday.key = QStringLiteral("birthday");
         birthday.label = QStringLiteral("生日");
         birthday.type = FieldType::Date;

@@ -1,0 +1,111 @@
+#include "client/app/root/app_root.h"
+
+#include "client/app/dialogs/dialog_window_host_view.h"
+#include "client/app/session/account_settings_opener.h"
+#include "client/app/session/login_view.h"
+#include "client/app/session/session_expiry_guard.h"
+#include "client/app/shell/app_shell.h"
+#include "client/app/shell/application_routes.h"
+#include "client/core/api/api_config.h"
+#include "client/core/routing/router.h"
+#include "client/core/window/window_context.h"
+#include "host/host.h"
+
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace xianyue::app {
+
+namespace {
+
+const QString kLoginRoute = QStringLiteral("/");
+const QString kDialogRoutePrefix = QStringLiteral("/desktop-dialog/");
+
+}  // namespace
+
+AppRoot::AppRoot(host::Host& host, const host::WindowOptions& options, QWidget* parent)
+    : QWidget(parent) {
+    setObjectName(QStringLiteral("appRoot"));
+    context_ = new core::WindowContext(options.label, core::ApiConfig::fromBuild(), &host,
+                                       nullptr, this);
+    router_ = new core::Router(*context_, applicationRouteTable(), this);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // Every window leaves for the login view when the service stops accepting its session.
+    new SessionExpiryGuard(*context_, this, [this](const QString& address) { navigate(address); });
+
+    if (context_->isDialogWindow()) {
+        buildDialogWindow(options);
+    } else {
+        buildMainWindow(options.route.isEmpty() ? kLoginRoute : options.route);
+    }
+}
+
+AppRoot::~AppRoot() = default;
+
+void AppRoot::buildMainWindow(const QString& firstRoute) {
+    registerAccountSettings();
+    stack_ = new QStackedWidget(this);
+    layout()->addWidget(stack_);
+    connect(router_, &core::Router::routeChanged, this, &AppRoot::onRouteChanged);
+    connect(router_, &core::Router::documentTitleChanged, this, [this](const QString& title) {
+        if (QWidget* top = window()) {
+            top->setWindowTitle(title);
+        }
+    });
+    // Start once the host has registered the window, so the first view can size it.
+    QTimer::singleShot(0, this, [this, firstRoute] { router_->replace(firstRoute); });
+}
+
+void AppRoot::buildDialogWindow(const host::WindowOptions& options) {
+    QString kind = options.route;
+    if (kind.startsWith(kDialogRoutePrefix)) {
+        kind = kind.mid(kDialogRoutePrefix.size());
+    }
+    registerAccountSettings();
+    layout()->addWidget(new DialogWindowHostView(*context_, kind, options.payload, this));
+}
+
+void AppRoot::navigate(const QString& address) {
+    router_->replace(address);
+}
+
+void AppRoot::onRouteChanged(const core::RouteState& route) {
+    if (route.path == kLoginRoute) {
+        showLogin();
+    } else {
+        showShell();
+    }
+}
+
+void AppRoot::showLogin() {
+    if (shell_) {
+        stack_->removeWidget(shell_);
+        shell_->deleteLater();
+    }
+    if (!login_) {
+        login_ = new LoginView(*context_, stack_);
+        connect(login_, &LoginView::loggedIn, this,
+                [this](const QString& homeRoute) { router_->push(homeRoute); });
+        stack_->addWidget(login_);
+    }
+    stack_->setCurrentWidget(login_);
+}
+
+void AppRoot::showShell() {
+    if (login_) {
+        stack_->removeWidget(login_);
+        login_->deleteLater();
+    }
+    if (!shell_) {
+        shell_ = new AppShell(*context_, *router_, stack_);
+        shell_->setAccountSettingsHandler([this] { openAccountSettings(*context_, this); });
+        stack_->addWidget(shell_);
+    }
+    stack_->setCurrentWidget(shell_);
+}
+
+}  // namespace xianyue::app
