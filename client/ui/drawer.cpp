@@ -86,8 +86,10 @@ void Drawer::setBody(QWidget* body) {
     body->setObjectName(body->objectName().isEmpty() ? QStringLiteral("drawerBody")
                                                      : body->objectName());
     body->setContentsMargins(24, 4, 24, 8);
-    body->setAutoFillBackground(false);
     m_scroll->setWidget(body);
+    // setWidget() turns the fill back on; without this the body paints square corners over the
+    // card's rounded bottom when the footer is hidden.
+    body->setAutoFillBackground(false);
     m_scroll->viewport()->setAutoFillBackground(false);
     placeCard();
 }

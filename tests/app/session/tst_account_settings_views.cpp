@@ -24,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
 using namespace xianyue;
@@ -226,11 +227,14 @@ private Q_SLOTS:
 
         QWidget window;
         auto* view = new app::AccountSettingsWindowView(bed.context(label), kPayload, &window);
+        (new QVBoxLayout(&window))->addWidget(view);
+        window.layout()->setContentsMargins(0, 0, 0, 0);
         window.resize(680, 590);
         window.show();
         app::AccountSettingsForm* form = view->form();
         QCOMPARE(form->displayedName(), u"许知夏"_s);
         fillPasswords(*form, kDemoPassword, u"NewPassw0rd"_s, u"NewPassw0rd"_s);
+        saveSnapshot(&window, u"account-settings-password"_s);
         QTest::mouseClick(form->changePasswordButton(), Qt::LeftButton);
 
         QTRY_COMPARE(requests.size(), 1);
