@@ -19,15 +19,14 @@ namespace xianyue::app {
 namespace {
 
 const QString kLoginRoute = QStringLiteral("/");
-const QString kDialogRoutePrefix = QStringLiteral("/desktop-dialog/");
 
 }  // namespace
 
 AppRoot::AppRoot(host::Host& host, const host::WindowOptions& options, QWidget* parent)
     : QWidget(parent) {
     setObjectName(QStringLiteral("appRoot"));
-    context_ = new core::WindowContext(options.label, core::ApiConfig::fromBuild(), &host,
-                                       nullptr, this);
+    context_ =
+        new core::WindowContext(options.label, core::ApiConfig::fromBuild(), &host, nullptr, this);
     router_ = new core::Router(*context_, applicationRouteTable(), this);
 
     auto* layout = new QVBoxLayout(this);
@@ -47,7 +46,6 @@ AppRoot::AppRoot(host::Host& host, const host::WindowOptions& options, QWidget* 
 AppRoot::~AppRoot() = default;
 
 void AppRoot::buildMainWindow(const QString& firstRoute) {
-    registerAccountSettings();
     stack_ = new QStackedWidget(this);
     layout()->addWidget(stack_);
     connect(router_, &core::Router::routeChanged, this, &AppRoot::onRouteChanged);
@@ -61,11 +59,8 @@ void AppRoot::buildMainWindow(const QString& firstRoute) {
 }
 
 void AppRoot::buildDialogWindow(const host::WindowOptions& options) {
-    QString kind = options.route;
-    if (kind.startsWith(kDialogRoutePrefix)) {
-        kind = kind.mid(kDialogRoutePrefix.size());
-    }
-    registerAccountSettings();
+    const core::RouteEntry* entry = applicationRouteTable().findByPath(options.route);
+    const QString kind = entry ? entry->dialogKind : QString();
     layout()->addWidget(new DialogWindowHostView(*context_, kind, options.payload, this));
 }
 

@@ -1,6 +1,7 @@
 #include "client/app/root/client_app.h"
 
 #include "client/app/root/app_root.h"
+#include "client/app/session/account_settings_opener.h"
 #include "client/core/api/api_config.h"
 #include "client/core/storage/local_storage.h"
 #include "client/ui/style.h"
@@ -55,6 +56,8 @@ void installClient(host::Host& host) {
     if (auto* application = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         ui::applyAppStyle(*application);
     }
+    // Views and relays of the core's dialog windows, registered once for every window.
+    registerAccountSettings();
     host.windows().setContentFactory([&host](const host::WindowOptions& options) -> QWidget* {
         return new AppRoot(host, options);
     });
