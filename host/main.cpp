@@ -11,6 +11,9 @@
 #ifdef XIANYUE_HAS_CLIENT_APP
 #include "client/app/root/client_app.h"
 #endif
+#ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
+#include "client/modules/page/module_page_install.h"
+#endif
 
 namespace {
 
@@ -47,6 +50,9 @@ int main(int argc, char* argv[]) {
     host::Host host(context.config);
 #ifdef XIANYUE_HAS_CLIENT_APP
     xianyue::app::installClient(host);
+#endif
+#ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
+    xianyue::modules::installModulePage();
 #endif
 
     for (const host::WindowOptions& options : context.initialWindows) {

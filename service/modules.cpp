@@ -2,15 +2,25 @@
 
 #include "service/auth/auth_routes.h"
 #include "service/files/file_routes.h"
+#include "service/orders/order_routes.h"
 #include "service/seed/demo_seed.h"
+#include "service/seed/order_seed.h"
+#include "service/seed/tour_seed.h"
 #include "service/service_context.h"
+#include "service/stores/store_routes.h"
+#include "service/tours/tour_routes.h"
 
 namespace xianyue::service {
 
 void registerServiceModules(ServiceContext& context) {
     addDemoSeeders(context.seeds());
+    addTourSeeders(context.seeds());
+    addOrderSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
+    registerStoreRoutes(context);
+    registerTourRoutes(context);
+    registerOrderRoutes(context);
 }
 
 }  // namespace xianyue::service

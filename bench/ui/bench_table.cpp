@@ -4,9 +4,11 @@
 //   QT_QPA_PLATFORM=offscreen bench_ui_table
 //
 // Target 1: a DataTable over 10,000 rows x 12 columns is populated and painted once in under 5 %
-// of the time a QTableWidget with the same texts takes, measured in the same run. The texts are
-// formatted before the clock starts (a page arrives formatted); each table exists, empty, with
-// its columns, as on a page that is already open.
+// of the time a QTableWidget with the same texts takes, measured in the same run, both under the
+// application's style sheet and both painted with grab(). The page arrives as formatted texts
+// (formatting is the same work for either table and happens before the clock starts); populating
+// is each table's own share: our model's rows and cells, the widget's items. Each table exists,
+// empty, with its columns, as on a page that is already open.
 // Target 2: scrolling one page costs the same at 1,000, 10,000 and 100,000 rows (model reads and
 // time per page do not grow with the row count).
 #include <QApplication>
@@ -17,6 +19,10 @@
 #include <QTextStream>
 #include <algorithm>
 
+#ifdef Q_OS_UNIX
+#include <time.h>
+#endif
+
 #include "client/ui/data_table.h"
 #include "client/ui/style.h"
 #include "client/ui/table_model.h"
@@ -26,7 +32,7 @@ using namespace xianyue::ui;
 namespace {
 
 constexpr int columnCount = 12;
-constexpr int repeats = 3;
+constexpr int repeats = 5;
 
 QList<TableColumn> benchColumns() {
     QList<TableColumn> columns;
@@ -37,17 +43,33 @@ QList<TableColumn> benchColumns() {
     return columns;
 }
 
-// The page as it arrives: display texts formatted once, shared by both tables.
-QList<TableRow> benchRows(int count) {
-    QList<TableRow> rows;
-    rows.reserve(count);
+// The page as it arrives: one formatted text per cell (the action column has none).
+using PageTexts = QList<QStringList>;
+
+PageTexts benchPage(int count) {
+    PageTexts page;
+    page.reserve(count);
     for (int r = 0; r < count; ++r) {
+        QStringList texts;
+        texts.reserve(columnCount);
+        for (int c = 0; c < columnCount - 1; ++c)
+            texts.append(QStringLiteral("第%1行 字段%2 文本").arg(r).arg(c + 1));
+        texts.append(QString());
+        page.append(std::move(texts));
+    }
+    return page;
+}
+
+// Our model's share of populating: the rows and cells it serves from.
+QList<TableRow> tableRows(const PageTexts& page) {
+    QList<TableRow> rows;
+    rows.reserve(page.size());
+    for (qsizetype r = 0; r < page.size(); ++r) {
         TableRow row;
         row.id = QString::number(r);
-        row.cells.reserve(columnCount);
-        for (int c = 0; c < columnCount - 1; ++c)
-            row.cells.append({QStringLiteral("第%1行 字段%2 文本").arg(r).arg(c + 1)});
-        row.cells.append(TableCell{});
+        row.cells.reserve(page[r].size());
+        for (const QString& text : page[r])
+            row.cells.append(TableCell{text, {}, {}});
         rows.append(std::move(row));
     }
     return rows;
@@ -63,6 +85,30 @@ public:
     }
 };
 
+// Times the calling thread's CPU use where the platform offers it, so other processes on a
+// shared machine do not blur the comparison; elsewhere wall time.
+class CpuTimer {
+public:
+    CpuTimer() { restart(); }
+    void restart() { m_start = now(); }
+    double elapsedMs() const { return (now() - m_start) / 1e6; }
+
+private:
+    static qint64 now() {
+#ifdef Q_OS_UNIX
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return qint64(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+#else
+        static QElapsedTimer wall;
+        if (!wall.isValid())
+            wall.start();
+        return wall.nsecsElapsed();
+#endif
+    }
+    qint64 m_start = 0;
+};
+
 double median(QList<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -72,12 +118,13 @@ double median(QList<double> values) {
 // shown. Widget construction is timed apart, the same way for both tables.
 struct Timing {
     double construct = 0;  // creating the empty table, columns set
-    double fill = 0;       // the rows arrive and the first frame is painted
+    double populate = 0;   // the rows arrive: the table's own copy of the page
+    double paint = 0;      // the first frame after that
+    double fill() const { return populate + paint; }
 };
 
-Timing timeDataTable(const QList<TableRow>& rows) {
-    QElapsedTimer timer;
-    timer.start();
+Timing timeDataTable(const PageTexts& page) {
+    CpuTimer timer;
     TableRowsModel model;
     model.setColumns(benchColumns());
     DataTable table;
@@ -91,18 +138,19 @@ Timing timeDataTable(const QList<TableRow>& rows) {
     table.show();
     table.grab();
     Timing timing;
-    timing.construct = timer.nsecsElapsed() / 1e6;
+    timing.construct = timer.elapsedMs();
 
     timer.restart();
-    model.setRows(rows);
+    model.setRows(tableRows(page));
+    timing.populate = timer.elapsedMs();
+    timer.restart();
     const QPixmap painted = table.grab();
-    timing.fill = timer.nsecsElapsed() / 1e6;
+    timing.paint = timer.elapsedMs();
     return timing;
 }
 
-Timing timeTableWidget(const QList<TableRow>& rows) {
-    QElapsedTimer timer;
-    timer.start();
+Timing timeTableWidget(const PageTexts& page) {
+    CpuTimer timer;
     QTableWidget table;
     table.setAttribute(Qt::WA_DontShowOnScreen);
     table.resize(1200, 800);
@@ -114,17 +162,18 @@ Timing timeTableWidget(const QList<TableRow>& rows) {
     table.show();
     table.grab();
     Timing timing;
-    timing.construct = timer.nsecsElapsed() / 1e6;
+    timing.construct = timer.elapsedMs();
 
     timer.restart();
-    table.setRowCount(int(rows.size()));
-    for (int r = 0; r < rows.size(); ++r) {
-        const TableRow& row = rows[r];
+    table.setRowCount(int(page.size()));
+    for (int r = 0; r < page.size(); ++r) {
         for (int c = 0; c < columnCount; ++c)
-            table.setItem(r, c, new QTableWidgetItem(row.cells[c].text));
+            table.setItem(r, c, new QTableWidgetItem(page[r][c]));
     }
+    timing.populate = timer.elapsedMs();
+    timer.restart();
     const QPixmap painted = table.grab();
-    timing.fill = timer.nsecsElapsed() / 1e6;
+    timing.paint = timer.elapsedMs();
     return timing;
 }
 
@@ -136,7 +185,7 @@ struct ScrollCost {
 ScrollCost scrollCost(int rowCount) {
     CountingModel model;
     model.setColumns(benchColumns());
-    model.setRows(benchRows(rowCount));
+    model.setRows(tableRows(benchPage(rowCount)));
     DataTable table;
     table.setAttribute(Qt::WA_DontShowOnScreen);
     table.resize(1200, 800);
@@ -156,14 +205,13 @@ ScrollCost scrollCost(int rowCount) {
     QApplication::processEvents();
     table.grab();
     model.reads = 0;
-    QElapsedTimer timer;
-    timer.start();
+    CpuTimer timer;
     for (int i = 0; i < pages; ++i) {
         bar->setValue(bar->value() + bar->pageStep());
         QApplication::processEvents();
         table.grab();
     }
-    return {timer.nsecsElapsed() / 1e3 / pages, double(model.reads) / pages};
+    return {timer.elapsedMs() * 1e3 / pages, double(model.reads) / pages};
 }
 
 }  // namespace
@@ -176,30 +224,42 @@ int main(int argc, char** argv) {
     QTextStream out(stdout);
     bool ok = true;
 
-    const QList<TableRow> rows = benchRows(10000);
+    const PageTexts page = benchPage(10000);
     // One warm-up of each so fonts, style and caches are loaded before the clock runs.
-    timeDataTable(rows);
-    timeTableWidget(rows);
-    QList<double> ourFill, ourConstruct, widgetFill, widgetConstruct;
+    timeDataTable(page);
+    timeTableWidget(page);
+    QList<Timing> ours, widget;
     for (int i = 0; i < repeats; ++i) {
-        const Timing ours = timeDataTable(rows);
-        const Timing widget = timeTableWidget(rows);
-        ourFill.append(ours.fill);
-        ourConstruct.append(ours.construct);
-        widgetFill.append(widget.fill);
-        widgetConstruct.append(widget.construct);
+        ours.append(timeDataTable(page));
+        widget.append(timeTableWidget(page));
     }
-    const double share = 100.0 * median(ourFill) / median(widgetFill);
-    const double shareWithConstruction = 100.0 * (median(ourFill) + median(ourConstruct)) /
-                                         (median(widgetFill) + median(widgetConstruct));
+    const auto medianOf = [](const QList<Timing>& timings, double (*part)(const Timing&)) {
+        QList<double> values;
+        for (const Timing& t : timings)
+            values.append(part(t));
+        return median(values);
+    };
+    const auto fill = [](const Timing& t) { return t.fill(); };
+    const auto populate = [](const Timing& t) { return t.populate; };
+    const auto paint = [](const Timing& t) { return t.paint; };
+    const auto construct = [](const Timing& t) { return t.construct; };
+    const double share = 100.0 * medianOf(ours, fill) / medianOf(widget, fill);
+    const double shareWithConstruction = 100.0 *
+                                         (medianOf(ours, fill) + medianOf(ours, construct)) /
+                                         (medianOf(widget, fill) + medianOf(widget, construct));
     out << QStringLiteral("10000 rows x 12 columns arrive and are painted once (median of %1)\n")
                .arg(repeats);
-    out << QStringLiteral("  DataTable     %1 ms   (creating the empty table: %2 ms)\n")
-               .arg(median(ourFill), 0, 'f', 2)
-               .arg(median(ourConstruct), 0, 'f', 2);
-    out << QStringLiteral("  QTableWidget  %1 ms   (creating the empty table: %2 ms)\n")
-               .arg(median(widgetFill), 0, 'f', 2)
-               .arg(median(widgetConstruct), 0, 'f', 2);
+    const auto line = [&](const QString& name, const QList<Timing>& timings) {
+        out << QStringLiteral(
+                   "  %1 %2 ms = populate %3 + paint %4   (creating the empty table: %5 ms)\n")
+                   .arg(name, -13)
+                   .arg(medianOf(timings, fill), 6, 'f', 2)
+                   .arg(medianOf(timings, populate), 0, 'f', 2)
+                   .arg(medianOf(timings, paint), 0, 'f', 2)
+                   .arg(medianOf(timings, construct), 0, 'f', 2);
+    };
+    line(QStringLiteral("DataTable"), ours);
+    line(QStringLiteral("QTableWidget"), widget);
     out << QStringLiteral("  share         %1 % (target < 5 %); with table creation %2 %\n")
                .arg(share, 0, 'f', 2)
                .arg(shareWithConstruction, 0, 'f', 2);

@@ -8,9 +8,11 @@
 #include <QLabel>
 #include <QLinearGradient>
 #include <QMenu>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>
+#include <QtMath>
 #include <algorithm>
 #include <climits>
 #include <functional>
@@ -63,6 +65,88 @@ void paintCheckBox(QPainter* p, const QRect& area, Qt::CheckState state) {
         p->drawLine(QPointF(box.left() + 4, box.center().y()),
                     QPointF(box.right() - 4, box.center().y()));
     }
+}
+
+// Paints the cells of `view` inside `region` (viewport coordinates) straight through its
+// delegates. The kit's delegates paint whole cells (ground, text, focus), so QTableView's
+// per-cell style panel, which is slow under a style sheet, is left out. Where no cell is, the
+// view's base is filled when the viewport paints opaquely.
+void paintCells(const QTableView& view, const QStyleOptionViewItem& base, QPainter& painter,
+                const QRegion& region) {
+    const QAbstractItemModel* model = view.model();
+    const QHeaderView* rows = view.verticalHeader();
+    const QHeaderView* columns = view.horizontalHeader();
+    if (!model || rows->count() == 0 || columns->count() == 0)
+        return;
+    const QItemSelectionModel* selection = view.selectionModel();
+    const QModelIndex root = view.rootIndex();
+    const QModelIndex current = view.currentIndex();
+    const bool focused = view.hasFocus() || view.viewport()->hasFocus();
+    QStyleOptionViewItem option = base;
+
+    for (const QRect& area : region) {
+        const int firstRow = rows->visualIndexAt(area.top());
+        const int firstColumn = columns->visualIndexAt(area.left());
+        if (firstRow < 0 || firstColumn < 0)
+            continue;  // beyond the last row or column
+        int lastRow = rows->visualIndexAt(area.bottom());
+        int lastColumn = columns->visualIndexAt(area.right());
+        if (lastRow < 0)
+            lastRow = rows->count() - 1;
+        if (lastColumn < 0)
+            lastColumn = columns->count() - 1;
+        for (int visualRow = firstRow; visualRow <= lastRow; ++visualRow) {
+            const int row = rows->logicalIndex(visualRow);
+            if (rows->isSectionHidden(row))
+                continue;
+            const int y = rows->sectionViewportPosition(row);
+            const int height = rows->sectionSize(row);
+            for (int visualColumn = firstColumn; visualColumn <= lastColumn; ++visualColumn) {
+                const int column = columns->logicalIndex(visualColumn);
+                if (columns->isSectionHidden(column))
+                    continue;
+                const QModelIndex index = model->index(row, column, root);
+                option.rect = QRect(columns->sectionViewportPosition(column), y,
+                                    columns->sectionSize(column), height);
+                option.state = base.state;
+                if (selection && selection->isSelected(index))
+                    option.state |= QStyle::State_Selected;
+                if (focused && index == current)
+                    option.state |= QStyle::State_HasFocus;
+                if (!(model->flags(index) & Qt::ItemIsEnabled))
+                    option.state &= ~QStyle::State_Enabled;
+                view.itemDelegateForIndex(index)->paint(&painter, option, index);
+            }
+        }
+    }
+
+    if (view.viewport()->testAttribute(Qt::WA_OpaquePaintEvent)) {
+        const QRect cells(columns->sectionViewportPosition(columns->logicalIndex(0)), 0,
+                          columns->length(), rows->length() - rows->offset());
+        const QRegion bare = region.subtracted(cells);
+        if (!bare.isEmpty()) {
+            const QBrush ground =
+                view.viewport()->palette().brush(view.viewport()->backgroundRole());
+            for (const QRect& area : bare)
+                painter.fillRect(area, ground);
+        }
+    }
+}
+
+// A view's viewport paints opaquely while its cells cover it at every scroll position, so the
+// frame beneath (a rounded, style-sheet background) is not painted under it for nothing. With
+// fewer rows the frame's background shows through as before.
+void updateViewportOpacity(QTableView& view) {
+    QWidget* viewport = view.viewport();
+    const bool covered = view.model() && view.verticalHeader()->length() >= viewport->height() &&
+                         view.horizontalHeader()->length() >= viewport->width();
+    if (viewport->testAttribute(Qt::WA_OpaquePaintEvent) != covered)
+        viewport->setAttribute(Qt::WA_OpaquePaintEvent, covered);
+}
+
+// Whether a view can paint its cells itself; right-to-left layouts keep Qt's own painting.
+bool paintsCellsItself(const QTableView& view) {
+    return view.isLeftToRight() && !view.showGrid();
 }
 
 }  // namespace
@@ -160,6 +244,23 @@ public:
             updateGeometries();
         verticalScrollBar()->setValue(value);
     }
+
+protected:
+    void updateGeometries() override {
+        QTableView::updateGeometries();
+        updateViewportOpacity(*this);
+    }
+
+    void paintEvent(QPaintEvent* event) override {
+        if (!paintsCellsItself(*this)) {
+            QTableView::paintEvent(event);
+            return;
+        }
+        QStyleOptionViewItem option;
+        initViewItemOption(&option);
+        QPainter painter(viewport());
+        paintCells(*this, option, painter, event->region());
+    }
 };
 
 // The closing shadow beside a pinned overlay, telling that content runs underneath.
@@ -173,17 +274,31 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // The gradient runs sideways only: one row of it, stretched down, costs a plain copy
+        // per row instead of a gradient per pixel.
+        const qreal ratio = devicePixelRatioF();
+        if (m_strip.deviceIndependentSize().width() != width() ||
+            m_strip.devicePixelRatio() != ratio) {
+            QImage strip(qCeil(width() * ratio), 1, QImage::Format_ARGB32_Premultiplied);
+            strip.setDevicePixelRatio(ratio);
+            strip.fill(Qt::transparent);
+            QPainter sp(&strip);
+            QLinearGradient g(0, 0, width(), 0);
+            const QColor dark(15, 23, 42, 38);
+            const QColor clear(15, 23, 42, 0);
+            g.setColorAt(0, m_pointsRight ? dark : clear);
+            g.setColorAt(1, m_pointsRight ? clear : dark);
+            sp.fillRect(QRectF(QPointF(0, 0), strip.deviceIndependentSize()), g);
+            sp.end();
+            m_strip = strip;
+        }
         QPainter p(this);
-        QLinearGradient g(0, 0, width(), 0);
-        const QColor dark(15, 23, 42, 38);
-        const QColor clear(15, 23, 42, 0);
-        g.setColorAt(0, m_pointsRight ? dark : clear);
-        g.setColorAt(1, m_pointsRight ? clear : dark);
-        p.fillRect(rect(), g);
+        p.drawImage(QRectF(rect()), m_strip);
     }
 
 private:
     bool m_pointsRight;
+    QImage m_strip;
 };
 
 DataTable::DataTable(QWidget* parent)
@@ -331,11 +446,13 @@ void DataTable::connectModel() {
         return;
     auto structure = [this] { applyPinRule(); };
     auto rows = [this] {
+        updateOpacities();
         updateEmptyLabel();
         updatePinnedGeometry();
         updateSelectAll();
     };
     m_modelConnections << connect(m, &QAbstractItemModel::modelReset, this, [this] {
+        updateOpacities();
         applyPinRule();
         updateEmptyLabel();
         onSelectionChanged();
@@ -917,13 +1034,40 @@ void DataTable::keyPressEvent(QKeyEvent* event) {
 
 // ---------------------------------------------------------------- geometry
 
+void DataTable::updateOpacities() {
+    // Before the next paint: the frame decides what to paint beneath the viewports first.
+    for (QTableView* view : {static_cast<QTableView*>(this), static_cast<QTableView*>(m_left),
+                             static_cast<QTableView*>(m_right)})
+        updateViewportOpacity(*view);
+}
+
 void DataTable::updateGeometries() {
     QTableView::updateGeometries();
+    updateViewportOpacity(*this);
     const int fw = frameWidth();
     m_corner->setGeometry(fw, fw, m_selectionHeader->isVisible() ? m_selectionHeader->width() : 0,
                           horizontalHeader()->height());
     updatePinnedGeometry();
     updateEmptyLabel();
+}
+
+void DataTable::paintEvent(QPaintEvent* event) {
+    if (!paintsCellsItself(*this)) {
+        QTableView::paintEvent(event);
+        return;
+    }
+    // Cells under a shown pinned overlay are painted by the overlay; painting them here too
+    // would only be covered.
+    QRegion region = event->region();
+    for (const QWidget* pinned : {static_cast<QWidget*>(m_left), static_cast<QWidget*>(m_right)}) {
+        if (pinned->isVisible())
+            region -=
+                QRect(viewport()->mapFrom(this, pinned->geometry().topLeft()), pinned->size());
+    }
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QPainter painter(viewport());
+    paintCells(*this, option, painter, region);
 }
 
 void DataTable::scrollContentsBy(int dx, int dy) {

@@ -112,6 +112,7 @@ Q_SIGNALS:
 
 protected:
     void updateGeometries() override;
+    void paintEvent(QPaintEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -123,6 +124,7 @@ private:
     void connectModel();
     void applyPinRule();
     void updatePinnedGeometry();
+    void updateOpacities();
     void followScroll(PinnedColumnsView* pinned, int value);
     void applyColumnWidths();
     void onSectionResized(int logical, int oldSize, int newSize);

@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <cmath>
 
 #include "client/ui/style.h"
@@ -57,42 +58,111 @@ void CellDelegate::paintRowGround(QPainter* painter, const QStyleOptionViewItem&
     }
 }
 
-const QStaticText* CellDelegate::laidOut(const QString& text, const QFont& font,
-                                         int elideWidth) const {
-    // Keyed by font, text and (for elided forms) the width, so a table's repaints find it all.
-    QString key = font.key() + QChar(0x1f) + text;
-    if (elideWidth >= 0)
-        key += QChar(0x1f) + QString::number(elideWidth);
-    if (const QStaticText* hit = m_texts.object(key))
-        return hit;
-    const QString shown =
-        elideWidth >= 0 ? QFontMetrics(font).elidedText(text, Qt::ElideRight, elideWidth) : text;
-    auto* prepared = new QStaticText(shown);
-    prepared->setTextFormat(Qt::PlainText);
-    prepared->prepare(QTransform(), font);
-    m_texts.insert(key, prepared);
-    return m_texts.object(key);
+const QString& CellDelegate::fontKey(const QFont& font) const {
+    for (const auto& [known, key] : m_fontKeys) {
+        if (known == font)
+            return key;
+    }
+    if (m_fontKeys.size() >= 8)
+        m_fontKeys.removeFirst();
+    m_fontKeys.append({font, font.key()});
+    return m_fontKeys.last().second;
+}
+
+const CellDelegate::ShapedLine* CellDelegate::shapedLine(const QString& text, const QFont& font,
+                                                         qreal maxWidth) const {
+    const QString key = fontKey(font) + QChar(0x1f) + text;
+    const ShapedLine* whole = m_lines.object(key);
+    if (whole && (maxWidth < 0 || whole->width <= maxWidth))
+        return whole;
+    const QString elidedKey = key + QChar(0x1f) + QString::number(maxWidth);
+    if (whole) {
+        if (const ShapedLine* elided = m_lines.object(elidedKey))
+            return elided;
+    }
+
+    // Shape once; the elided form is cut from the same layout rather than shaped again. A
+    // cell is one line: line breaks in the text show as spaces.
+    QString shown = text;
+    for (QChar& c : shown) {
+        if (c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator)
+            c = u' ';
+    }
+    QTextLayout layout(shown, font);
+    layout.setCacheEnabled(true);
+    QTextOption textOption;
+    textOption.setWrapMode(QTextOption::NoWrap);
+    layout.setTextOption(textOption);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        return nullptr;
+    }
+    line.setPosition(QPointF(0, 0));
+    layout.endLayout();
+    const qreal naturalWidth = line.naturalTextWidth();
+    if (!whole) {
+        m_lines.insert(key, new ShapedLine{layout.glyphRuns(), naturalWidth, line.height()});
+        whole = m_lines.object(key);
+        if (maxWidth < 0 || naturalWidth <= maxWidth)
+            return whole;
+    }
+
+    // Cut as Qt elides: the characters (whole graphemes) that end short of the room left
+    // beside the ellipsis, found on the shape already made; then the short form is shaped as
+    // one text, so the ellipsis takes the form its neighbours give it.
+    const QFontMetricsF metrics(font);
+    const QChar ellipsisChar(0x2026);
+    const QString ellipsis =
+        metrics.inFont(ellipsisChar) ? QString(ellipsisChar) : QStringLiteral("...");
+    const qreal room = maxWidth - metrics.horizontalAdvance(ellipsis);
+    auto* elided = new ShapedLine;
+    if (room >= 0) {
+        int cut = 0;
+        for (int pos = 1; pos < shown.size(); ++pos) {
+            if (!layout.isValidCursorPosition(pos))
+                continue;
+            if (line.cursorToX(pos) >= room)
+                break;
+            cut = pos;
+        }
+        QTextLayout shortForm(shown.left(cut) + ellipsis, font);
+        shortForm.setTextOption(textOption);
+        shortForm.beginLayout();
+        QTextLine shortLine = shortForm.createLine();
+        shortLine.setPosition(QPointF(0, 0));
+        shortForm.endLayout();
+        elided->runs = shortForm.glyphRuns();
+        elided->width = shortLine.naturalTextWidth();
+        elided->height = shortLine.height();
+    }
+    m_lines.insert(elidedKey, elided);
+    return m_lines.object(elidedKey);
+}
+
+qreal CellDelegate::textWidth(const QString& text, const QFont& font) const {
+    if (text.isEmpty())
+        return 0;
+    const ShapedLine* line = shapedLine(text, font, -1);
+    return line ? line->width : 0;
 }
 
 void CellDelegate::drawTextLine(QPainter* painter, const QFont& font, const QRect& rect,
                                 Qt::Alignment align, const QString& text) const {
     if (text.isEmpty() || rect.width() <= 0)
         return;
-    painter->setFont(font);
-    const QStaticText* line = laidOut(text, font);
-    // Too long: the elided form (rare in a well-sized table), kept as well.
-    if (line && line->size().width() > rect.width())
-        line = laidOut(text, font, rect.width());
+    const ShapedLine* line = shapedLine(text, font, rect.width());
     if (!line)
         return;
-    const QSizeF size = line->size();
     qreal x = rect.left();
     if (align & Qt::AlignRight)
-        x = rect.right() + 1 - size.width();
+        x = rect.right() + 1 - line->width;
     if (align & Qt::AlignHCenter)
-        x = rect.left() + (rect.width() - size.width()) / 2;
-    const qreal y = rect.top() + (rect.height() - size.height()) / 2;
-    painter->drawStaticText(QPointF(x, y), *line);
+        x = rect.left() + (rect.width() - line->width) / 2;
+    const qreal y = rect.top() + (rect.height() - line->height) / 2;
+    for (const QGlyphRun& run : line->runs)
+        painter->drawGlyphRun(QPointF(x, y), run);
 }
 
 void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -110,10 +180,9 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const Tone tone = toneFromName(toneValue.toString());
         QFont small = option.font;
         small.setPixelSize(12);
-        const QStaticText* label = laidOut(text, small);
-        const int textWidth = std::min(int(std::ceil(label ? label->size().width() : 0)),
-                                       std::max(0, content.width() - 16));
-        const int w = textWidth + 16;
+        const int labelWidth =
+            std::min(int(std::ceil(textWidth(text, small))), std::max(0, content.width() - 16));
+        const int w = labelWidth + 16;
         int x = content.left();
         if (align & Qt::AlignRight)
             x = content.right() - w + 1;
@@ -137,10 +206,13 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QColor textColor =
         (option.state & QStyle::State_Enabled) ? QColor(theme::text) : QColor(theme::mutedText);
     const QString secondary = index.data(SecondaryTextRole).toString();
-    painter->setFont(option.font);
+    QFont font = option.font;
+    if (index.data(StrongTextRole).toBool())
+        font.setWeight(QFont::DemiBold);
+    painter->setFont(font);
     if (secondary.isEmpty()) {
         painter->setPen(textColor);
-        drawTextLine(painter, option.font, content, align, text);
+        drawTextLine(painter, font, content, align, text);
     } else {
         QFont small = option.font;
         small.setPixelSize(12);
@@ -149,7 +221,7 @@ void CellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         const int top = content.top() + (content.height() - block) / 2;
         const Qt::Alignment horizontal = align & Qt::AlignHorizontal_Mask;
         painter->setPen(textColor);
-        drawTextLine(painter, option.font, QRect(content.left(), top, content.width(), fm.height()),
+        drawTextLine(painter, font, QRect(content.left(), top, content.width(), fm.height()),
                      horizontal, text);
         painter->setPen(QColor(theme::mutedText));
         drawTextLine(painter, small,

@@ -1,9 +1,10 @@
 #pragma once
 
 #include <QCache>
+#include <QFont>
+#include <QGlyphRun>
 #include <QHash>
 #include <QPersistentModelIndex>
-#include <QStaticText>
 #include <QStyledItemDelegate>
 
 #include "client/ui/table_roles.h"
@@ -36,18 +37,30 @@ public:
 protected:
     void paintRowGround(QPainter* painter, const QStyleOptionViewItem& option,
                         const QModelIndex& index) const;
-    // Draws one line, elided to the rect's width, vertically centred. Laid-out texts are kept
+    // Draws one line, elided to the rect's width, vertically centred. Shaped lines are kept
     // (a bounded cache per table), so hover and selection repaints do not shape text again.
     void drawTextLine(QPainter* painter, const QFont& font, const QRect& rect, Qt::Alignment align,
                       const QString& text) const;
+    // The width the text takes on one line, unelided.
+    qreal textWidth(const QString& text, const QFont& font) const;
 
     const TablePaintState* m_state;
 
 private:
-    // The laid-out text, or with elideWidth >= 0 its form elided to that width.
-    const QStaticText* laidOut(const QString& text, const QFont& font, int elideWidth = -1) const;
+    // One line shaped once: its glyphs ready to draw, cut and closed with an ellipsis when the
+    // text was wider than the room it was shaped for.
+    struct ShapedLine {
+        QList<QGlyphRun> runs;
+        qreal width = 0;
+        qreal height = 0;
+    };
+    // The line of text in font, elided when wider than maxWidth (< 0: never).
+    const ShapedLine* shapedLine(const QString& text, const QFont& font, qreal maxWidth) const;
+    const QString& fontKey(const QFont& font) const;
 
-    mutable QCache<QString, QStaticText> m_texts{6000};
+    mutable QCache<QString, ShapedLine> m_lines{6000};
+    // QFont::key() builds a string; the few fonts a table uses keep theirs here.
+    mutable QList<std::pair<QFont, QString>> m_fontKeys;
 };
 
 // Paints the row-action buttons of an "操作" column as text buttons and hit-tests clicks on them.

@@ -53,6 +53,8 @@ QVariant TableRowsModel::data(const QModelIndex& index, int role) const {
             if (index.column() < row.cells.size() && !row.cells[index.column()].tone.isEmpty())
                 return row.cells[index.column()].tone;
             return QVariant();
+        case StrongTextRole:
+            return index.column() < row.cells.size() && row.cells[index.column()].strong;
         case RowActionKeysRole:
             return row.offersAllActions ? QVariant() : QVariant(row.actionKeys);
         case RowActionDisabledKeysRole:

@@ -23,6 +23,7 @@ struct TableCell {
     QString text;
     QString secondary;
     QString tone;
+    bool strong = false;
 };
 
 struct TableRow {

@@ -17,6 +17,8 @@ enum TableRole : int {
     RowActionKeysRole,
     // QStringList: keys of the row actions shown but disabled on this row.
     RowActionDisabledKeysRole,
+    // bool: the cell's text is drawn in the semi-bold weight (the row's name, its ids).
+    StrongTextRole,
 };
 
 // A button of the "操作" column. The table paints it; clicks come back as the key.

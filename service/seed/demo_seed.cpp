@@ -20,13 +20,25 @@ struct DemoStore {
     QString name;
     QString phone;
     QString address;
+    QString status;
 };
+
+// The first three stores came with the first demo; the branches after them are seeded by a
+// later seeder so that older data folders get them too.
+constexpr int kFirstStores = 3;
 
 const QList<DemoStore>& demoStores() {
     static const QList<DemoStore> stores = {
-        {u"HQ01"_s, u"澄川旅行社总店"_s, u"0571-86120001"_s, u"杭州市上城区望潮路 18 号"_s},
-        {u"BJ02"_s, u"澄川旅行社滨江店"_s, u"0571-86120002"_s, u"杭州市滨江区江晖路 236 号"_s},
-        {u"XS03"_s, u"澄川旅行社萧山店"_s, u"0571-86120003"_s, u"杭州市萧山区金城路 509 号"_s},
+        {u"HQ01"_s, u"澄川旅行社总店"_s, u"0571-86120001"_s, u"杭州市上城区望潮路 18 号"_s,
+         u"active"_s},
+        {u"BJ02"_s, u"澄川旅行社滨江店"_s, u"0571-86120002"_s, u"杭州市滨江区江晖路 236 号"_s,
+         u"active"_s},
+        {u"XS03"_s, u"澄川旅行社萧山店"_s, u"0571-86120003"_s, u"杭州市萧山区金城路 509 号"_s,
+         u"active"_s},
+        {u"XH04"_s, u"澄川旅行社西湖店"_s, u"0571-86120004"_s, u"杭州市西湖区文三路 77 号"_s,
+         u"active"_s},
+        {u"LP05"_s, u"澄川旅行社临平店"_s, u"0571-86120005"_s, u"杭州市临平区迎宾路 312 号"_s,
+         u"disabled"_s},
     };
     return stores;
 }
@@ -54,9 +66,9 @@ void seedEnterprise(SeedContext& seed) {
                          {u"receipt_print_settings"_s, QJsonObject{}}});
 }
 
-void seedStores(SeedContext& seed) {
+void insertStores(SeedContext& seed, int from, int to) {
     const QList<DemoStore>& stores = demoStores();
-    for (int i = 0; i < stores.size(); ++i) {
+    for (int i = from; i < to; ++i) {
         const DemoStore& store = stores[i];
         seed.records.insert(collection_names::stores(), {{u"id"_s, storeId(i)},
                                                          {u"store_id"_s, storeId(i)},
@@ -65,10 +77,18 @@ void seedStores(SeedContext& seed) {
                                                          {u"name"_s, store.name},
                                                          {u"phone"_s, store.phone},
                                                          {u"address"_s, store.address},
-                                                         {u"status"_s, u"active"_s},
+                                                         {u"status"_s, store.status},
                                                          {u"sort"_s, i},
                                                          {u"is_primary"_s, i == 0}});
     }
+}
+
+void seedStores(SeedContext& seed) {
+    insertStores(seed, 0, kFirstStores);
+}
+
+void seedBranchStores(SeedContext& seed) {
+    insertStores(seed, kFirstStores, int(demoStores().size()));
 }
 
 void seedRoles(SeedContext& seed) {
@@ -123,6 +143,7 @@ void seedUsers(SeedContext& seed) {
 void addDemoSeeders(SeedRegistry& seeds) {
     seeds.add(u"enterprise"_s, 10, seedEnterprise);
     seeds.add(u"stores"_s, 20, seedStores);
+    seeds.add(u"branch-stores"_s, 21, seedBranchStores);
     seeds.add(u"roles"_s, 30, seedRoles);
     seeds.add(u"users"_s, 40, seedUsers);
 }

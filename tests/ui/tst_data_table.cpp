@@ -2,11 +2,14 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStaticText>
 #include <QTest>
 
 #include "client/ui/data_table.h"
+#include "client/ui/style.h"
 #include "client/ui/table_model.h"
 
 using namespace xianyue::ui;
@@ -116,6 +119,9 @@ private Q_SLOTS:
     void columnsFillTheWidth_data();
     void columnsFillTheWidth();
     void headerStateKeptPerPage();
+    void cellTextIsDrawnAsQtElidesIt_data();
+    void cellTextIsDrawnAsQtElidesIt();
+    void fewerRowsLeaveNoUnpaintedArea();
 };
 
 void DataTableTest::pinnedColumnsStayAtEdges_data() {
@@ -404,6 +410,78 @@ void DataTableTest::headerStateKeptPerPage() {
     other.table.setStateKey(QStringLiteral("another-page"));
     QVERIFY(other.table.columnWidth(1) != 260);
     QCOMPARE(other.table.sortColumn(), -1);
+}
+
+void DataTableTest::cellTextIsDrawnAsQtElidesIt_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("align");
+    QTest::newRow("fits") << QStringLiteral("第1行 ok") << int(Qt::AlignLeft);
+    QTest::newRow("too long") << QStringLiteral("第12345行 字段10 很长的文本 Long text")
+                              << int(Qt::AlignLeft);
+    QTest::newRow("too long, right aligned")
+        << QStringLiteral("￥1,234,567,890.00 元整 合计") << int(Qt::AlignRight);
+    QTest::newRow("line break shows as a space")
+        << QStringLiteral("上一行\n下一行 还有更多文字") << int(Qt::AlignLeft);
+}
+
+void DataTableTest::cellTextIsDrawnAsQtElidesIt() {
+    // The delegate shapes a text once and cuts the elided form from that shape; the cell must
+    // show exactly what drawing Qt's own elided text in the same place shows, also when drawn
+    // again from its cache.
+    QFETCH(QString, text);
+    QFETCH(int, align);
+    TableRowsModel model;
+    model.setColumns({{QStringLiteral("c"), QStringLiteral("列"), Qt::Alignment(align), 120}});
+    model.setRows({TableRow{QStringLiteral("1"), {TableCell{text, {}, {}}}}});
+    TablePaintState state;
+    CellDelegate delegate(&state);
+    QFont font;
+    font.setPixelSize(14);
+    QStyleOptionViewItem option;
+    option.rect = QRect(0, 0, 120, theme::rowHeight);
+    option.font = font;
+    option.fontMetrics = QFontMetrics(font);
+    option.state = QStyle::State_Enabled;
+
+    QImage expected(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+    expected.fill(QColor(theme::card));
+    {
+        QPainter p(&expected);
+        p.fillRect(QRect(0, option.rect.bottom(), option.rect.width(), 1), QColor(0xeef1f5));
+        const QRect content =
+            option.rect.adjusted(CellDelegate::cellPadding, 0, -CellDelegate::cellPadding, 0);
+        QString oneLine = text;
+        oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        QStaticText shown(QFontMetrics(font).elidedText(oneLine, Qt::ElideRight, content.width()));
+        shown.setTextFormat(Qt::PlainText);
+        shown.prepare(QTransform(), font);
+        const qreal x =
+            align == Qt::AlignRight ? content.right() + 1 - shown.size().width() : content.left();
+        p.setFont(font);
+        p.setPen(QColor(theme::text));
+        p.drawStaticText(QPointF(x, (content.height() - shown.size().height()) / 2), shown);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        QImage drawn(option.rect.size(), QImage::Format_ARGB32_Premultiplied);
+        drawn.fill(Qt::transparent);
+        QPainter p(&drawn);
+        delegate.paint(&p, option, model.index(0, 0));
+        p.end();
+        QCOMPARE(drawn, expected);
+    }
+}
+
+void DataTableTest::fewerRowsLeaveNoUnpaintedArea() {
+    // A viewport full of rows paints opaquely (nothing beneath is drawn); once a page with few
+    // rows replaces it, the space below them must show the table's ground again.
+    Fixture f(3, -1, 60);
+    f.table.grab();
+    f.model.setRows(makeRows(2, 3));
+    const QImage shot = f.table.grab().toImage();
+    const QPoint below = f.table.viewport()->mapTo(&f.table, QPoint(20, 3 * theme::rowHeight + 10));
+    const QColor seen = shot.pixelColor(below);
+    QCOMPARE(seen.alpha(), 255);
+    QCOMPARE(seen, f.table.viewport()->palette().color(QPalette::Base));
 }
 
 QTEST_MAIN(DataTableTest)

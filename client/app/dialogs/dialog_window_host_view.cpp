@@ -2,6 +2,7 @@
 
 #include "client/app/dialogs/dialog_window_mode.h"
 #include "client/app/dialogs/dialog_window_views.h"
+#include "client/app/dialogs/window_empty_state.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -26,21 +27,7 @@ DialogWindowHostView::DialogWindowHostView(core::WindowContext& context, const Q
 }
 
 QWidget* DialogWindowHostView::buildMissingView() {
-    auto* missing = new QWidget(this);
-    missing->setObjectName(u"dialogWindowMissing"_s);
-    auto* layout = new QVBoxLayout(missing);
-    layout->setContentsMargins(32, 32, 32, 32);
-    layout->addStretch(1);
-    auto* text = new QLabel(u"未找到窗口内容"_s, missing);
-    text->setAlignment(Qt::AlignCenter);
-    text->setObjectName(u"modalMessage"_s);
-    layout->addWidget(text);
-    auto* close = new QPushButton(u"关闭"_s, missing);
-    close->setAccessibleName(u"关闭"_s);
-    connect(close, &QPushButton::clicked, this, [this] { window()->close(); });
-    layout->addWidget(close, 0, Qt::AlignHCenter);
-    layout->addStretch(1);
-    return missing;
+    return buildWindowEmptyState(this, u"未找到窗口内容"_s);
 }
 
 bool DialogWindowHostView::event(QEvent* event) {

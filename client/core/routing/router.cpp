@@ -70,7 +70,7 @@ QCoro::Task<bool> Router::navigate(QString address, Mode mode) {
 
     const NavigationPlan plan =
         planNavigation(table_, parseRouteLocation(address), navigationContext());
-    if (plan.loadOrdersFirst && ordersLoader_) {
+    if (plan.loadOrdersFirst && hasOrdersLoader()) {
         co_await loadOrders();
         if (!self || ticket != latestNavigation_) {
             co_return false;
@@ -106,9 +106,30 @@ QCoro::Task<void> Router::runSessionRestore() {
     restorePromise_->finish();
 }
 
+namespace {
+
+Router::SharedOrdersLoader& sharedOrdersLoaderSlot() {
+    static Router::SharedOrdersLoader loader;
+    return loader;
+}
+
+}  // namespace
+
+void Router::setSharedOrdersLoader(SharedOrdersLoader loader) {
+    sharedOrdersLoaderSlot() = std::move(loader);
+}
+
+bool Router::hasOrdersLoader() const {
+    return ordersLoader_ || sharedOrdersLoaderSlot();
+}
+
 QCoro::Task<void> Router::loadOrders() {
     try {
-        co_await ordersLoader_();
+        if (ordersLoader_) {
+            co_await ordersLoader_();
+        } else {
+            co_await sharedOrdersLoaderSlot()(context_);
+        }
     } catch (const ApiRequestError& error) {
         qWarning().noquote() << QStringLiteral("加载客户数据失败") << error.message();
     } catch (const std::exception& error) {

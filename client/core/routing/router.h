@@ -49,6 +49,10 @@ public:
     // Loads the order list before the order pages open; a failure is logged and the navigation
     // goes on. The order store installs it.
     using OrdersLoader = std::function<QCoro::Task<void>()>;
+    // The same for every window's router, installed once by the order area; a router's own
+    // loader takes precedence.
+    using SharedOrdersLoader = std::function<QCoro::Task<void>(WindowContext&)>;
+    static void setSharedOrdersLoader(SharedOrdersLoader loader);
     // The codes of the user's role record, for a user record that carries none (main window).
     using FallbackCodesProvider = std::function<QStringList()>;
 
@@ -93,6 +97,7 @@ private:
     QFuture<void> sessionRestore();
     QCoro::Task<void> runSessionRestore();
     QCoro::Task<void> loadOrders();
+    bool hasOrdersLoader() const;
     void commit(const ResolvedRoute& target, Mode mode);
 
     WindowContext& context_;

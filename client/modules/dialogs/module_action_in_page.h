@@ -1,0 +1,18 @@
+#pragma once
+
+#include "client/modules/dialogs/action_handler.h"
+
+class QWidget;
+
+namespace xianyue::modules {
+
+class ModuleActionDialog;
+
+// Opens the generic form over the window of `anchor`, as wide as the payload says (560 px by
+// default). A submission runs the handler, one at a time: success shows its message (else
+// "{title}已保存") and closes the form; failure shows its message as a warning and keeps the
+// form. Gives the form, which lives until the dialog closes.
+ModuleActionDialog* openModuleActionDialogInPage(QWidget* anchor, ActionDialogPayload payload,
+                                                 ActionHandler handler);
+
+}  // namespace xianyue::modules

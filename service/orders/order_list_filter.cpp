@@ -1,0 +1,133 @@
+#include "service/orders/order_list_filter.h"
+
+#include "service/http/api_error.h"
+#include "service/http/api_request.h"
+#include "service/orders/order_vocabulary.h"
+
+using namespace Qt::StringLiterals;
+
+namespace xianyue::service::orders {
+namespace {
+
+// The texts the keyword searches; instr() keeps the match case-sensitive, unlike LIKE.
+const QStringList kKeywordColumns = {
+    u"order_no"_s,    u"customer_name"_s, u"product_name"_s, u"store_name_snapshot"_s,
+    u"destination"_s, u"handler_name"_s,  u"activity_name"_s};
+
+QString selectValue(const ApiRequest& request, const QString& key) {
+    const QString value = request.queryValue(key).trimmed();
+    return value.compare(u"all"_s, Qt::CaseInsensitive) == 0 ? QString() : value;
+}
+
+std::optional<DateRange> dateRange(const ApiRequest& request, const QString& fromKey,
+                                   const QString& toKey) {
+    const QString from = request.queryValue(fromKey).trimmed();
+    const QString to = request.queryValue(toKey).trimmed();
+    if (from.isEmpty() || to.isEmpty()) {
+        return std::nullopt;
+    }
+    return DateRange{from.left(10), to.left(10)};
+}
+
+class ConditionBuilder {
+public:
+    void add(const QString& sql, const QVariantList& values) {
+        m_parts.append(sql);
+        m_values.append(values);
+    }
+    void addEqual(const QString& column, const QString& value) {
+        if (!value.isEmpty()) {
+            add(column + u" = ?"_s, {value});
+        }
+    }
+    void addContains(const QString& column, const QString& value) {
+        if (!value.isEmpty()) {
+            add(u"instr("_s + column + u", ?) > 0"_s, {value});
+        }
+    }
+    void addBetween(const QString& column, const std::optional<DateRange>& range) {
+        if (range) {
+            // The stored date is empty when the order has none, and '' is below any bound.
+            add(column + u" BETWEEN ? AND ?"_s, {range->from, range->to});
+        }
+    }
+    SqlCondition build() const {
+        if (m_parts.isEmpty()) {
+            return {};
+        }
+        return {u"WHERE "_s + m_parts.join(u" AND "_s), m_values};
+    }
+
+private:
+    QStringList m_parts;
+    QVariantList m_values;
+};
+
+}  // namespace
+
+OrderListFilter readOrderListFilter(const ApiRequest& request) {
+    OrderListFilter filter;
+    filter.tab = selectValue(request, u"tab"_s);
+    if (!filter.tab.isEmpty() && filter.tab != kTabConfirmed && filter.tab != kTabReserved &&
+        filter.tab != kTabOfflineAdjustment) {
+        FieldErrors errors;
+        errors.add(u"tab"_s, u"订单分类：不支持该分类"_s);
+        errors.throwIfAny();
+    }
+    filter.keyword = request.queryValue(u"keyword"_s).trimmed();
+    filter.statusFilterCode = selectValue(request, u"status_filter_code"_s);
+    filter.storeId = selectValue(request, u"store_id"_s);
+    filter.productName = selectValue(request, u"product_name"_s);
+    filter.departureId = selectValue(request, u"departure_id"_s);
+    filter.handlerName = selectValue(request, u"handler_name"_s);
+    filter.departureDates = dateRange(request, u"departure_date_start"_s, u"departure_date_end"_s);
+    filter.orderDates = dateRange(request, u"order_date_start"_s, u"order_date_end"_s);
+    filter.workbenchStartDate = request.queryValue(u"wb_start_date"_s).trimmed().left(10);
+    filter.workbenchEndDate = request.queryValue(u"wb_end_date"_s).trimmed().left(10);
+    filter.workbenchStoreId = request.queryValue(u"wb_store_id"_s).trimmed();
+    filter.workbenchStoreName = request.queryValue(u"wb_store_name"_s).trimmed();
+    filter.workbenchStatusCodes = statusCodesMatching(request.queryValue(u"wb_status"_s));
+    return filter;
+}
+
+SqlCondition orderListCondition(const OrderListFilter& filter) {
+    ConditionBuilder where;
+    where.addEqual(u"list_tab"_s, filter.tab);
+    if (!filter.keyword.isEmpty()) {
+        QStringList alternatives;
+        QVariantList values;
+        for (const QString& column : kKeywordColumns) {
+            alternatives.append(u"instr("_s + column + u", ?) > 0"_s);
+            values.append(filter.keyword);
+        }
+        where.add(u"("_s + alternatives.join(u" OR "_s) + u")"_s, values);
+    }
+    where.addEqual(u"status_filter_code"_s, filter.statusFilterCode);
+    where.addEqual(u"store_id"_s, filter.storeId);
+    where.addContains(u"product_name"_s, filter.productName);
+    where.addEqual(u"departure_id"_s, filter.departureId);
+    where.addContains(u"handler_name"_s, filter.handlerName);
+    where.addBetween(u"departure_date"_s, filter.departureDates);
+    where.addBetween(u"order_date"_s, filter.orderDates);
+    if (!filter.workbenchStartDate.isEmpty()) {
+        where.add(u"order_date >= ?"_s, {filter.workbenchStartDate});
+    }
+    if (!filter.workbenchEndDate.isEmpty()) {
+        where.add(u"order_date <> '' AND order_date <= ?"_s, {filter.workbenchEndDate});
+    }
+    where.addEqual(u"store_id"_s, filter.workbenchStoreId);
+    where.addEqual(u"store_name_snapshot"_s, filter.workbenchStoreName);
+    if (!filter.workbenchStatusCodes.isEmpty()) {
+        QStringList marks;
+        QVariantList values;
+        for (const QString& code : filter.workbenchStatusCodes) {
+            marks.append(u"?"_s);
+            values.append(code);
+        }
+        // Stored status codes are lower case, like the codes matched here.
+        where.add(u"status IN ("_s + marks.join(u", "_s) + u")"_s, values);
+    }
+    return where.build();
+}
+
+}  // namespace xianyue::service::orders
