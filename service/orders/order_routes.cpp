@@ -20,6 +20,8 @@ namespace {
 using orders::OrderService;
 
 const QString kView = u"order.view"_s;
+// A workbook larger than this is of no use to anyone opening it in an office program.
+constexpr int kMaxExportedOrders = 200'000;
 
 OrderService orderService(ServiceContext& ctx) {
     return OrderService(ctx.database(), ctx.records(), ctx.users());
@@ -67,10 +69,21 @@ ApiResponse exportOrders(ServiceContext& ctx, const ApiRequest& request) {
             ids.append(id);
         }
     }
+    const OrderService service = orderService(ctx);
+    QList<QJsonObject> rows;
     if (ids.isEmpty()) {
+        // Without ids the export covers every order the list's filters pass, in list order, so
+        // a filtered list can be exported whole and not only its page on screen.
+        const orders::SqlCondition condition =
+            orders::orderListCondition(orders::readOrderListFilter(request));
+        rows = service.repository().list(condition, 1, kMaxExportedOrders).rows;
+    } else {
+        rows = service.repository().findInOrder(ids);
+    }
+    if (rows.isEmpty()) {
         throw ApiError::badRequest(u"请选择要导出的订单"_s);
     }
-    const QByteArray bytes = orders::orderWorkbook(orderService(ctx).repository().findInOrder(ids));
+    const QByteArray bytes = orders::orderWorkbook(rows);
     const QString fileName =
         u"orders_"_s + orders::businessToday().toString(u"yyyyMMdd"_s) + u".xlsx"_s;
     return ApiResponse::file(orders::kXlsxContentType, bytes, fileName, false);

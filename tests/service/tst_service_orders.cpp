@@ -575,7 +575,16 @@ private Q_SLOTS:
         QVERIFY(result.body.size() > 1000);
         QVERIFY(result.body.startsWith("PK\x03\x04"));
 
-        const HttpResult none = http().get(u"orders/export"_s, m_admin);
+        // Without ids the list's filters choose the orders; a filter that passes none is refused.
+        QUrlQuery filtered;
+        filtered.addQueryItem(u"keyword"_s, u"张三"_s);
+        const HttpResult matching = http().get(u"orders/export"_s, m_admin, filtered);
+        QCOMPARE(matching.status, 200);
+        QVERIFY(matching.body.startsWith("PK\x03\x04"));
+
+        QUrlQuery nothing;
+        nothing.addQueryItem(u"keyword"_s, u"没有这个客户"_s);
+        const HttpResult none = http().get(u"orders/export"_s, m_admin, nothing);
         QCOMPARE(none.status, 400);
         QVERIFY(!none.message().isEmpty());
     }
