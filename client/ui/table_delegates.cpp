@@ -13,7 +13,9 @@ namespace xianyue::ui {
 
 namespace {
 
-constexpr int actionGap = 12;
+constexpr int actionGap = 8;
+// Action cells use a narrower inset than text cells, so three actions and "更多" fit 184 px.
+constexpr int actionPadding = 8;
 constexpr int tagHeight = 22;
 
 QString moreLabel() {
@@ -270,7 +272,7 @@ QList<RowActionDelegate::Slot> RowActionDelegate::layout(const QRect& cellRect,
                                                          const QFontMetrics& metrics,
                                                          QStringList* overflowKeys) const {
     const QList<Offered> offered = offeredActions(index);
-    const int available = cellRect.width() - 2 * cellPadding;
+    const int available = cellRect.width() - 2 * actionPadding;
     const int height = metrics.height() + 8;
     const int top = cellRect.top() + (cellRect.height() - height) / 2;
 
@@ -293,7 +295,7 @@ QList<RowActionDelegate::Slot> RowActionDelegate::layout(const QRect& cellRect,
     }
 
     QList<Slot> placed;
-    int x = cellRect.left() + cellPadding;
+    int x = cellRect.left() + actionPadding;
     for (int i = 0; i < fitting; ++i) {
         const Offered& o = offered[i];
         const int w = labelWidth(o.action.label, metrics);

@@ -32,7 +32,8 @@ QString marksFor(const QStringList& values, QVariantList& bound) {
 }  // namespace
 
 QString orderNoPrefix(const QDate& day) {
-    return u"XY"_s + day.toString(u"yyyyMMdd"_s);
+    // Two-digit year: the number stays short enough for the list's order-number column.
+    return u"XY"_s + day.toString(u"yyMMdd"_s);
 }
 
 std::optional<QJsonObject> OrderRepository::findOne(const QString& column,

@@ -37,6 +37,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -48,6 +49,8 @@ namespace xianyue::modules {
 namespace {
 
 constexpr int kFilterColumns = 4;
+// Room for the table head, about six rows and the pager.
+constexpr int kMinimumListHeight = 380;
 
 ui::Tone uiTone(Tone tone) {
     switch (tone) {
@@ -103,9 +106,22 @@ ModulePageView::ModulePageView(core::WindowContext& context, QString pageKey,
       baseConfiguration_(listConfiguration(pageKey_)) {
     setObjectName(u"modulePage"_s);
     setAccessibleName(definition_ ? definition_->title : pageKey_);
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(16);
+    // The page scrolls as a whole when the window is too low for the filters and a useful
+    // number of rows; otherwise the table takes the height that is left.
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(u"modulePageScroll"_s);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    content_ = new QWidget(scroll);
+    content_->setObjectName(u"modulePageContent"_s);
+    contentLayout_ = new QVBoxLayout(content_);
+    contentLayout_->setContentsMargins(0, 0, 0, 0);
+    contentLayout_->setSpacing(16);
+    scroll->setWidget(content_);
+    outer->addWidget(scroll);
 
     if (definition_ && !definition_->tabs.isEmpty()) {
         tab_ = definition_->tabs.first().value;
@@ -142,12 +158,12 @@ void ModulePageView::buildHeader() {
     const QString title = definition_ ? definition_->title : pageKey_;
     const QString line =
         definition_ ? definition_->section + u" · "_s + definition_->description : QString();
-    header_ = new ui::DesktopPageHeader(title, line, this);
-    layout()->addWidget(header_);
+    header_ = new ui::DesktopPageHeader(title, line, content_);
+    contentLayout_->addWidget(header_);
 }
 
 void ModulePageView::buildStatistics() {
-    auto* row = new QWidget(this);
+    auto* row = new QWidget(content_);
     row->setObjectName(u"statisticCards"_s);
     auto* rowLayout = new QHBoxLayout(row);
     rowLayout->setContentsMargins(0, 0, 0, 0);
@@ -157,11 +173,11 @@ void ModulePageView::buildStatistics() {
         statCards_.append(card);
         rowLayout->addWidget(card, 1);
     }
-    layout()->addWidget(row);
+    contentLayout_->addWidget(row);
 }
 
 void ModulePageView::buildTabs() {
-    auto* bar = new QWidget(this);
+    auto* bar = new QWidget(content_);
     bar->setObjectName(u"tabBarRow"_s);
     auto* barLayout = new QHBoxLayout(bar);
     barLayout->setContentsMargins(0, 0, 0, 0);
@@ -192,21 +208,21 @@ void ModulePageView::buildTabs() {
     });
     barLayout->addWidget(exportAll);
     toolbarButtons_.insert(exportAll->text(), exportAll);
-    layout()->addWidget(bar);
+    contentLayout_->addWidget(bar);
 }
 
 void ModulePageView::buildFilterBar() {
-    filterBar_ = new QFrame(this);
+    filterBar_ = new QFrame(content_);
     filterBar_->setObjectName(u"filterBar"_s);
     filterLayout_ = new QGridLayout(filterBar_);
     filterLayout_->setContentsMargins(16, 12, 16, 12);
     filterLayout_->setHorizontalSpacing(16);
     filterLayout_->setVerticalSpacing(8);
-    layout()->addWidget(filterBar_);
+    contentLayout_->addWidget(filterBar_);
 }
 
 void ModulePageView::buildListHeading() {
-    auto* heading = new QWidget(this);
+    auto* heading = new QWidget(content_);
     auto* headingLayout = new QHBoxLayout(heading);
     headingLayout->setContentsMargins(0, 0, 0, 0);
     headingLayout->setSpacing(12);
@@ -229,11 +245,11 @@ void ModulePageView::buildListHeading() {
     selectionLayout->addLayout(batchLayout_);
     selectionBar_->hide();
     headingLayout->addWidget(selectionBar_);
-    layout()->addWidget(heading);
+    contentLayout_->addWidget(heading);
 }
 
 void ModulePageView::buildTable() {
-    auto* card = new QFrame(this);
+    auto* card = new QFrame(content_);
     card->setObjectName(u"listCard"_s);
     auto* cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 12);
@@ -279,8 +295,9 @@ void ModulePageView::buildTable() {
     pager_->setAccessibleName(u"分页"_s);
     connect(pager_, &ui::DesktopPagination::pageRequested, this, &ModulePageView::onPageRequested);
     cardLayout->addWidget(pager_);
-    layout()->addWidget(card);
-    static_cast<QVBoxLayout*>(layout())->setStretchFactor(card, 1);
+    contentLayout_->addWidget(card);
+    contentLayout_->setStretchFactor(card, 1);
+    card->setMinimumHeight(kMinimumListHeight);
 }
 
 void ModulePageView::applyTabConfiguration() {

@@ -16,6 +16,7 @@
 
 class QLabel;
 class QHBoxLayout;
+class QVBoxLayout;
 class QGridLayout;
 class QPushButton;
 class QStackedWidget;
@@ -165,6 +166,8 @@ private:
     QHash<QString, QString> paymentKeys_;
 
     // widgets
+    QWidget* content_ = nullptr;
+    QVBoxLayout* contentLayout_ = nullptr;
     ui::DesktopPageHeader* header_ = nullptr;
     QHash<QString, QPushButton*> toolbarButtons_;
     QList<ui::StatCard*> statCards_;
