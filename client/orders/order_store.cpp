@@ -117,6 +117,7 @@ void OrderStore::reset() {
     orderTotal_ = 0;
     statistics_.reset();
     currentQuery_ = OrderListQuery();
+    listPageSize_ = OrderListQuery().perPage;
     payments_.clear();
     refunds_.clear();
     Q_EMIT itemsChanged();
@@ -140,11 +141,19 @@ QList<QJsonObject> OrderStore::refundsByOrder(const QString& orderId) const {
     return refunds_.value(orderId);
 }
 
+void OrderStore::setListPageSize(int size) {
+    if (size > 0) {
+        listPageSize_ = size;
+    }
+}
+
 QCoro::Task<void> OrderStore::loadOrders(bool force) {
     if (ordersLoaded_ && !force)
         co_return;
     // Both requests start before either is awaited.
-    QCoro::Task<bool> page = loadPage(OrderListQuery());
+    OrderListQuery firstPage;
+    firstPage.perPage = listPageSize_;
+    QCoro::Task<bool> page = loadPage(firstPage);
     QCoro::Task<void> statistics = loadStatistics();
     co_await std::move(page);
     co_await std::move(statistics);

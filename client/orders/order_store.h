@@ -57,6 +57,10 @@ public:
     QList<QJsonObject> paymentsByOrder(const QString& orderId) const;
     QList<QJsonObject> refundsByOrder(const QString& orderId) const;
 
+    // The page size the list uses when it opens: the last one the user chose in this window.
+    int listPageSize() const { return listPageSize_; }
+    void setListPageSize(int size);
+
     // The first page with no filter and the statistics, together; nothing when already loaded
     // unless forced.
     QCoro::Task<void> loadOrders(bool force = false);
@@ -98,6 +102,7 @@ private:
     qint64 orderTotal_ = 0;
     std::optional<QJsonObject> statistics_;
     OrderListQuery currentQuery_;
+    int listPageSize_ = OrderListQuery().perPage;
     QHash<QString, QList<QJsonObject>> payments_;
     QHash<QString, QList<QJsonObject>> refunds_;
     // Raised by every list load and by reset; an answer is applied only while it is the newest.

@@ -128,6 +128,8 @@ ModulePageView::ModulePageView(core::WindowContext& context, QString pageKey,
     } else {
         tab_ = kAllValue.toString();
     }
+    // The page size the user last chose here; the route guard loaded the first page with it.
+    pageSize_ = store_.listPageSize();
     buildHeader();
     buildStatistics();
     buildTabs();
@@ -406,7 +408,8 @@ void ModulePageView::applyTabConfiguration() {
     const QList<int> sizes = pageSizeChoices(configuration_.pageSize);
     pager_->setPageSizes(sizes);
     if (!sizes.contains(pageSize_)) {
-        pageSize_ = configuration_.pageSize;
+        pageSize_ =
+            sizes.contains(store_.listPageSize()) ? store_.listPageSize() : configuration_.pageSize;
     }
     pager_->setPageSize(pageSize_);
 }
@@ -546,6 +549,7 @@ void ModulePageView::onRouteChosen(const QString& productName) {
 void ModulePageView::onPageRequested(int page, int pageSize) {
     if (pageSize != pageSize_) {
         pageSize_ = pageSize;
+        store_.setListPageSize(pageSize);
         page_ = 1;
     } else {
         page_ = page;
