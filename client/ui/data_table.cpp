@@ -735,6 +735,11 @@ void DataTable::setColumnSortable(int column, bool sortable) {
         m_sortable.insert(column);
     else
         m_sortable.remove(column);
+    // A header that shows sort arrows keeps room for them in every section, which clips the
+    // titles of narrow columns; only tables that sort need that room.
+    for (QHeaderView* header :
+         {horizontalHeader(), m_left->horizontalHeader(), m_right->horizontalHeader()})
+        header->setSortIndicatorShown(!m_sortable.isEmpty());
 }
 
 void DataTable::setSortIndicator(int column, Qt::SortOrder order) {

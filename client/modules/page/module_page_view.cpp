@@ -27,6 +27,7 @@
 #include "client/ui/search_box.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/stat_card.h"
+#include "client/ui/style.h"
 #include "client/ui/table_model.h"
 #include "client/ui/toast.h"
 #include "client/ui/value_tabs.h"
@@ -49,23 +50,13 @@ namespace xianyue::modules {
 namespace {
 
 constexpr int kFilterColumns = 4;
+constexpr int kFilterMinimumWidth = 200;
 // Room for the table head, about six rows and the pager.
 constexpr int kMinimumListHeight = 380;
 
+// Both name their tones alike.
 ui::Tone uiTone(Tone tone) {
-    switch (tone) {
-        case Tone::Success:
-            return ui::Tone::Success;
-        case Tone::Info:
-            return ui::Tone::Info;
-        case Tone::Warn:
-            return ui::Tone::Warn;
-        case Tone::Vip:
-            return ui::Tone::Vip;
-        case Tone::Danger:
-            return ui::Tone::Danger;
-    }
-    return ui::Tone::Neutral;
+    return ui::toneFromName(toneName(tone));
 }
 
 QString recordId(const QJsonObject& record) {
@@ -353,9 +344,19 @@ void ModulePageView::applyTabConfiguration() {
         delete item->widget();
         delete item;
     }
-    int index = 0;
+    int row = 0;
+    int column = 0;
     for (const Filter& filter : configuration_.filters) {
+        // A date range needs two columns of the grid.
+        const int span = filter.type == FilterType::DateRange ? 2 : 1;
+        if (column + span > kFilterColumns) {
+            ++row;
+            column = 0;
+        }
         auto* cell = new QWidget(filterBar_);
+        // Equal columns, whatever each control would like: the bar reads as a grid.
+        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        cell->setMinimumWidth(kFilterMinimumWidth);
         auto* cellLayout = new QVBoxLayout(cell);
         cellLayout->setContentsMargins(0, 0, 0, 0);
         cellLayout->setSpacing(4);
@@ -367,11 +368,11 @@ void ModulePageView::applyTabConfiguration() {
         control->setAccessibleName(filter.label);
         cellLayout->addWidget(control);
         filterControls_.insert(filter.key, control);
-        filterLayout_->addWidget(cell, index / kFilterColumns, index % kFilterColumns);
-        ++index;
+        filterLayout_->addWidget(cell, row, column, 1, span);
+        column += span;
     }
-    for (int column = 0; column < kFilterColumns; ++column) {
-        filterLayout_->setColumnStretch(column, 1);
+    for (int stretchColumn = 0; stretchColumn < kFilterColumns; ++stretchColumn) {
+        filterLayout_->setColumnStretch(stretchColumn, 1);
     }
     filterBar_->setVisible(!configuration_.filters.isEmpty());
     refreshingFilters_ = false;
