@@ -103,6 +103,7 @@ ModulePageView::ModulePageView(core::WindowContext& context, QString pageKey,
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(u"modulePageScroll"_s);
+    scroll->setAccessibleName(definition_ ? definition_->title : pageKey_);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -10,6 +10,7 @@
 #include "client/modules/dialogs/module_detail_dialog.h"
 #include "client/modules/page/module_page_view.h"
 #include "client/orders/order_store.h"
+#include "client/ui/accessibility_check.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
 #include "client/ui/form_builder.h"
@@ -194,6 +195,9 @@ void ModulePageViewTest::showsTheGuardsPageWithLiveFigures() {
     QCOMPARE(cards.at(0)->value(), QLocale(QLocale::Chinese).toString(total));
     QCOMPARE(cards.at(3)->label(), u"待收金额"_s);
     QVERIFY(cards.at(3)->value().startsWith(u"￥"_s));
+
+    const QStringList unnamed = ui::controlsWithoutAccessibleName(page.get());
+    QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
 
     // Row numbers run over all pages; the main cell is the order number.
     QCOMPARE(cellText(*page, 0, u"序号"_s), u"1"_s);
