@@ -82,16 +82,18 @@ void OrderWindowsTest::detailAndPaymentWindowsWorkThroughTheMainWindow() {
     QTRY_VERIFY_WITH_TIMEOUT((page = mainWindow->findChild<modules::ModulePageView*>()), 10000);
     QVERIFY(!page->visibleRows().isEmpty());
 
-    // The first row whose order still owes money: its detail, in a window.
-    QJsonObject order;
-    for (const QJsonObject& row : page->visibleRows()) {
-        if (row.value(u"remaining_amount"_s).toDouble() > 1 &&
-            row.value(u"status_code"_s).toString() != u"cancelled") {
-            order = row;
-            break;
-        }
-    }
-    QVERIFY(!order.isEmpty());
+    // An order of our own that owes money (the demo's first page may hold none): its detail,
+    // in a window.
+    const QJsonObject draft{{u"customer_name"_s, u"窗口测试客户"_s},
+                            {u"contact_phone"_s, u"13800000000"_s},
+                            {u"product_name"_s, u"窗口测试线路"_s},
+                            {u"order_type"_s, u"confirmed"_s},
+                            {u"total_amount"_s, 1000},
+                            {u"order_date"_s, u"2026-12-01"_s}};
+    const auto created =
+        testing::finish(root->context().store<orders::OrderStore>().createRemote(draft));
+    QVERIFY2(created.value, qPrintable(created.message));
+    const QJsonObject order = *created.value;
     const QString orderId = order.value(u"id"_s).toString();
     const double paidBefore = order.value(u"paid_amount"_s).toDouble();
     page->runRowAction(u"详情"_s, order);
