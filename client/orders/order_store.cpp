@@ -286,29 +286,28 @@ QCoro::Task<QJsonObject> OrderStore::refreshRemoteOrder(QString id) {
 }
 
 QCoro::Task<QList<QJsonObject>> OrderStore::loadRemotePayments(QString id) {
-    auto action = beginAction();
-    QPointer<OrderStore> self(this);
-    const quint64 generation = generation_;
-    const QString path = orderPath(id, u"payments");
-    const QJsonValue data = co_await api_.json(path);
-    ensureAlive(self);
-    const QList<QJsonObject> rows = readRows(data, id, &normalizePaymentRow);
-    if (generation_ == generation)
-        payments_.insert(id, rows);
-    co_return rows;
+    co_return co_await loadOrderRows(std::move(id), u"payments"_s, &normalizePaymentRow,
+                                     &OrderStore::payments_);
 }
 
 QCoro::Task<QList<QJsonObject>> OrderStore::loadRemoteRefunds(QString id) {
+    co_return co_await loadOrderRows(std::move(id), u"refunds"_s, &normalizeRefundRow,
+                                     &OrderStore::refunds_);
+}
+
+QCoro::Task<QList<QJsonObject>> OrderStore::loadOrderRows(QString id, QString segment,
+                                                          RowNormalizer normalize,
+                                                          RowsByOrder OrderStore::*rows) {
     auto action = beginAction();
     QPointer<OrderStore> self(this);
     const quint64 generation = generation_;
-    const QString path = orderPath(id, u"refunds");
+    const QString path = orderPath(id, segment);
     const QJsonValue data = co_await api_.json(path);
     ensureAlive(self);
-    const QList<QJsonObject> rows = readRows(data, id, &normalizeRefundRow);
+    const QList<QJsonObject> loaded = readRows(data, id, normalize);
     if (generation_ == generation)
-        refunds_.insert(id, rows);
-    co_return rows;
+        (this->*rows).insert(id, loaded);
+    co_return loaded;
 }
 
 QCoro::Task<QJsonObject> OrderStore::registerPayment(QString orderId, double amount, QString method,

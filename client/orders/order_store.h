@@ -93,7 +93,14 @@ Q_SIGNALS:
     void statisticsChanged();
 
 private:
+    using RowNormalizer = QJsonObject (*)(const QJsonObject&, const QString&);
+    using RowsByOrder = QHash<QString, QList<QJsonObject>>;
+
     static QList<QJsonObject> placeholderRows();
+    // GET orders/{id}/{segment}: the order's payment or refund rows, kept in `rows`.
+    QCoro::Task<QList<QJsonObject>> loadOrderRows(QString id, QString segment,
+                                                  RowNormalizer normalize,
+                                                  RowsByOrder OrderStore::*rows);
     void removeOrder(const QString& id);
 
     core::ApiClient& api_;
@@ -103,8 +110,8 @@ private:
     std::optional<QJsonObject> statistics_;
     OrderListQuery currentQuery_;
     int listPageSize_ = OrderListQuery().perPage;
-    QHash<QString, QList<QJsonObject>> payments_;
-    QHash<QString, QList<QJsonObject>> refunds_;
+    RowsByOrder payments_;
+    RowsByOrder refunds_;
     // Raised by every list load and by reset; an answer is applied only while it is the newest.
     quint64 listSequence_ = 0;
     quint64 statisticsSequence_ = 0;

@@ -99,7 +99,7 @@ ModuleActionWindowView::ModuleActionWindowView(core::WindowContext& context,
     layout->setSpacing(0);
     const QJsonObject object = payload.toObject();
     if (object.isEmpty()) {
-        layout->addWidget(buildEmptyState());
+        layout->addWidget(app::buildWindowEmptyState(this, u"未找到操作数据"_s));
         return;
     }
     m_dialog = new ModuleActionDialog(ActionDialogPayload::fromJson(object),
@@ -108,10 +108,6 @@ ModuleActionWindowView::ModuleActionWindowView(core::WindowContext& context,
     connect(m_dialog, &ModuleActionDialog::closeRequested, this, [this] { window()->close(); });
     connect(m_dialog, &ModuleActionDialog::submitted, this,
             &ModuleActionWindowView::startSubmission);
-}
-
-QWidget* ModuleActionWindowView::buildEmptyState() {
-    return app::buildWindowEmptyState(this, u"未找到操作数据"_s);
 }
 
 void ModuleActionWindowView::startSubmission(const QJsonObject& values) {

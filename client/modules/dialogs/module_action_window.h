@@ -60,7 +60,6 @@ public:
     static QString outsideHostText() { return QStringLiteral("当前窗口不支持独立提交"); }
 
 private:
-    QWidget* buildEmptyState();
     void startSubmission(const QJsonObject& values);
     QCoro::Task<void> submit(QJsonObject values);
 

@@ -40,7 +40,7 @@ ModuleDetailWindowView::ModuleDetailWindowView(core::WindowContext& context,
     layout->setSpacing(0);
     const QJsonObject object = payload.toObject();
     if (object.isEmpty()) {
-        layout->addWidget(buildEmptyState());
+        layout->addWidget(app::buildWindowEmptyState(this, u"未找到详情数据"_s));
         return;
     }
     m_dialog = new ModuleDetailDialog(context, DetailPayload::fromJson(object),
@@ -48,10 +48,6 @@ ModuleDetailWindowView::ModuleDetailWindowView(core::WindowContext& context,
     layout->addWidget(m_dialog);
     connect(m_dialog, &ModuleDetailDialog::closeRequested, this, [this] { window()->close(); });
     connect(m_dialog, &ModuleDetailDialog::actionRequested, this, &ModuleDetailWindowView::report);
-}
-
-QWidget* ModuleDetailWindowView::buildEmptyState() {
-    return app::buildWindowEmptyState(this, u"未找到详情数据"_s);
 }
 
 void ModuleDetailWindowView::report(const QString& label) {

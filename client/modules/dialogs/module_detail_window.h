@@ -38,7 +38,6 @@ public:
     ModuleDetailDialog* dialog() const { return m_dialog; }
 
 private:
-    QWidget* buildEmptyState();
     void report(const QString& label);
 
     core::WindowContext& m_context;

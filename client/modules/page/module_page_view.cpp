@@ -73,6 +73,14 @@ QList<ui::SelectOption> selectOptions(const QList<Option>& options) {
     return converted;
 }
 
+// A borderless row of widgets inside `row`.
+QHBoxLayout* rowLayout(QWidget* row, int spacing) {
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(spacing);
+    return layout;
+}
+
 QCoro::Task<ActionResult> pageClosedResult() {
     co_return ActionResult{false, u"当前页面无法处理该操作"_s, {}};
 }
@@ -122,6 +130,7 @@ ModulePageView::ModulePageView(core::WindowContext& context, QString pageKey,
     }
     // The page size the user last chose here; the route guard loaded the first page with it.
     pageSize_ = store_.listPageSize();
+    loadDepartureOptions(QString());  // disabled until a route is chosen
     buildHeader();
     buildStatistics();
     buildTabs();
@@ -159,13 +168,11 @@ void ModulePageView::buildHeader() {
 void ModulePageView::buildStatistics() {
     auto* row = new QWidget(content_);
     row->setObjectName(u"statisticCards"_s);
-    auto* rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    rowLayout->setSpacing(16);
+    QHBoxLayout* cards = rowLayout(row, 16);
     for (int i = 0; i < 4; ++i) {
         auto* card = new ui::StatCard(row);
         statCards_.append(card);
-        rowLayout->addWidget(card, 1);
+        cards->addWidget(card, 1);
     }
     contentLayout_->addWidget(row);
 }
@@ -173,9 +180,7 @@ void ModulePageView::buildStatistics() {
 void ModulePageView::buildTabs() {
     auto* bar = new QWidget(content_);
     bar->setObjectName(u"tabBarRow"_s);
-    auto* barLayout = new QHBoxLayout(bar);
-    barLayout->setContentsMargins(0, 0, 0, 0);
-    barLayout->setSpacing(8);
+    QHBoxLayout* barLayout = rowLayout(bar, 8);
     tabs_ = new ui::ValueTabs(bar);
     tabs_->setAccessibleName(u"订单分类"_s);
     QList<ui::SelectOption> tabOptions;
@@ -217,9 +222,7 @@ void ModulePageView::buildFilterBar() {
 
 void ModulePageView::buildListHeading() {
     auto* heading = new QWidget(content_);
-    auto* headingLayout = new QHBoxLayout(heading);
-    headingLayout->setContentsMargins(0, 0, 0, 0);
-    headingLayout->setSpacing(12);
+    QHBoxLayout* headingLayout = rowLayout(heading, 12);
     auto* texts = new QVBoxLayout;
     texts->setSpacing(2);
     listTitle_ = sectionLabel(QString(), u"listTitle"_s, heading);
@@ -229,9 +232,7 @@ void ModulePageView::buildListHeading() {
     headingLayout->addLayout(texts, 1);
 
     selectionBar_ = new QWidget(heading);
-    auto* selectionLayout = new QHBoxLayout(selectionBar_);
-    selectionLayout->setContentsMargins(0, 0, 0, 0);
-    selectionLayout->setSpacing(8);
+    QHBoxLayout* selectionLayout = rowLayout(selectionBar_, 8);
     selectionLabel_ = sectionLabel(QString(), u"selectionCount"_s, selectionBar_);
     selectionLayout->addWidget(selectionLabel_);
     batchLayout_ = new QHBoxLayout;
@@ -450,16 +451,15 @@ QWidget* ModulePageView::makeFilterControl(const Filter& filter) {
             break;
     }
     auto* select = new ui::SelectInput;
-    select->setOptions(selectOptions(filter.options));
-    select->setPlaceholder(filter.placeholder.isEmpty() ? u"请选择"_s : filter.placeholder);
+    // Choices loaded at run time outlive the controls, which a tab change or a reset rebuilds.
+    const SelectChoices choices = runtimeChoices_.value(
+        key, SelectChoices{filter.options,
+                           filter.placeholder.isEmpty() ? u"请选择"_s : filter.placeholder,
+                           !filter.disabled});
+    select->setOptions(selectOptions(choices.options));
+    select->setPlaceholder(choices.placeholder);
     select->setValue(filters_.values.value(key, kAllValue.toString()));
-    select->setEnabled(!filter.disabled);
-    if (key == u"departure_id") {
-        const bool routeChosen = !filters_.value(u"product_name"_s).isEmpty() &&
-                                 filters_.value(u"product_name"_s) != kAllValue;
-        select->setEnabled(routeChosen);
-        select->setPlaceholder(routeChosen ? u"请选择团期计划"_s : u"请先选择旅游线路"_s);
-    }
+    select->setEnabled(choices.enabled);
     connect(select, &ui::SelectInput::valueChanged, this, [this, key](const QString& value) {
         if (key == u"product_name") {
             onRouteChosen(value);
@@ -493,9 +493,8 @@ void ModulePageView::listenToOtherWindows() {
 void ModulePageView::resetFilters() {
     filters_ = {};
     page_ = 1;
+    loadDepartureOptions(QString());  // no route chosen any more
     applyTabConfiguration();
-    loadStoreOptions();
-    loadNameOptions();
     reload();
 }
 
@@ -508,8 +507,6 @@ void ModulePageView::onTabChosen(const QString& tab) {
     clearSelection();
     // A tab may bring its own filters and columns; values of filters it keeps stay.
     applyTabConfiguration();
-    loadStoreOptions();
-    loadNameOptions();
     reload();
 }
 
@@ -701,6 +698,7 @@ QCoro::Task<void> ModulePageView::loadDepartureOptions(QString productName) {
 
 void ModulePageView::setSelectOptions(const QString& key, const QList<Option>& options,
                                       const QString& placeholder, bool enabled) {
+    runtimeChoices_.insert(key, SelectChoices{options, placeholder, enabled});
     auto* select = qobject_cast<ui::SelectInput*>(filterControls_.value(key));
     if (!select) {
         return;

@@ -158,6 +158,14 @@ private:
     QHash<QString, QJsonObject> selectedRecords_;
     QJsonObject selectedRecord_;
     QHash<QString, QString> productIdsByName_;
+    // The choices of the select filters that are loaded at run time (stores, routes, staff,
+    // departures), by filter key.
+    struct SelectChoices {
+        QList<Option> options;
+        QString placeholder;
+        bool enabled = true;
+    };
+    QHash<QString, SelectChoices> runtimeChoices_;
     quint64 departureRequest_ = 0;
     bool syncingSelection_ = false;
     bool refreshingFilters_ = false;
