@@ -19,6 +19,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QVBoxLayout>
 
@@ -106,7 +107,10 @@ CustomerBatchOperationDialog::CustomerBatchOperationDialog(core::WindowContext& 
     description_->setProperty("muted", true);
     layout->addWidget(description_);
 
-    assignBox_ = new QWidget(this);
+    // One page per operation's fields, so the dialog keeps one height whichever is chosen.
+    fields_ = new QStackedWidget(this);
+    fields_->addWidget(new QWidget(fields_));
+    assignBox_ = new QWidget(fields_);
     auto* assignLayout = new QVBoxLayout(assignBox_);
     assignLayout->setContentsMargins(0, 0, 0, 0);
     assignLayout->setSpacing(ui::theme::spacing * 2);
@@ -116,15 +120,18 @@ CustomerBatchOperationDialog::CustomerBatchOperationDialog(core::WindowContext& 
     assignStore_ = new ui::SelectInput(assignBox_);
     assignStore_->setPlaceholder(u"不调整门店"_s);
     assignLayout->addWidget(labelled(u"归属门店"_s, assignStore_, assignBox_));
-    layout->addWidget(assignBox_);
+    assignLayout->addStretch(1);
+    fields_->addWidget(assignBox_);
 
-    storeBox_ = new QWidget(this);
+    storeBox_ = new QWidget(fields_);
     auto* storeLayout = new QVBoxLayout(storeBox_);
     storeLayout->setContentsMargins(0, 0, 0, 0);
     targetStore_ = new ui::SelectInput(storeBox_);
     targetStore_->setPlaceholder(u"请选择目标门店"_s);
     storeLayout->addWidget(labelled(u"目标门店"_s, targetStore_, storeBox_));
-    layout->addWidget(storeBox_);
+    storeLayout->addStretch(1);
+    fields_->addWidget(storeBox_);
+    layout->addWidget(fields_);
     layout->addStretch(1);
 
     auto* footer = new QHBoxLayout;
@@ -206,8 +213,9 @@ void CustomerBatchOperationDialog::refresh() {
                           operation_ == BatchOperation::Delete ? u"danger"_s : u"primary"_s);
     confirm_->style()->unpolish(confirm_);
     confirm_->style()->polish(confirm_);
-    assignBox_->setVisible(operation_ == BatchOperation::Assign);
-    storeBox_->setVisible(operation_ == BatchOperation::Store);
+    fields_->setCurrentIndex(operation_ == BatchOperation::Assign  ? 1
+                             : operation_ == BatchOperation::Store ? 2
+                                                                   : 0);
     bool ready = operation_ != BatchOperation::None && !running_;
     if (operation_ == BatchOperation::Assign)
         ready = ready && !owners_->values().isEmpty();

@@ -15,6 +15,7 @@ class QButtonGroup;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QStackedWidget;
 
 namespace xianyue::core {
 class WindowContext;
@@ -78,6 +79,7 @@ private:
     QButtonGroup* group_ = nullptr;
     QList<QPair<BatchOperation, QRadioButton*>> buttons_;
     QLabel* description_ = nullptr;
+    QStackedWidget* fields_ = nullptr;
     QWidget* assignBox_ = nullptr;
     QWidget* storeBox_ = nullptr;
     ui::MultiSelectInput* owners_ = nullptr;
