@@ -1,6 +1,7 @@
 #include "client/customers/customer_install.h"
 
 #include "client/customers/customer_create.h"
+#include "client/customers/customer_list_view.h"
 #include "client/customers/customer_lookup.h"
 #include "client/customers/customer_pickers.h"
 #include "client/customers/identity_field_filler.h"
@@ -24,6 +25,7 @@ void deriveFromIdentityNumber(modules::ModuleActionDialog& dialog) {
 }  // namespace
 
 void installCustomers() {
+    registerCustomerListView();
     registerCustomerLookupRelay();
     modules::registerActionRemoteEditor(u"customers"_s, &customerPicker);
     modules::registerActionFormBehaviour(kCustomerFormPageKey.toString(),
