@@ -35,7 +35,8 @@ QJsonArray bodies(QSqlQuery rows) {
 }  // namespace
 
 std::optional<QJsonObject> CustomerRepository::find(const QString& customerId) const {
-    QSqlQuery row = m_db.run(u"SELECT body FROM customers WHERE customer_id = ?"_s, {customerId});
+    QSqlQuery row =
+        m_db.run(u"SELECT body FROM customer_bodies WHERE customer_id = ?"_s, {customerId});
     if (!row.next())
         return std::nullopt;
     return parsed(row.value(0));
@@ -49,7 +50,7 @@ QList<QJsonObject> CustomerRepository::findInOrder(const QStringList& customerId
         for (const QString& id : chunk)
             values.append(id);
         QSqlQuery rows =
-            m_db.run(u"SELECT customer_id, body FROM customers WHERE customer_id IN ("_s +
+            m_db.run(u"SELECT customer_id, body FROM customer_bodies WHERE customer_id IN ("_s +
                          marks(chunk.size()) + u")"_s,
                      values);
         while (rows.next())
@@ -67,15 +68,18 @@ QList<QJsonObject> CustomerRepository::findInOrder(const QStringList& customerId
 std::optional<QJsonObject> CustomerRepository::findMatch(const QString& idCard, const QString& name,
                                                          const QString& phone) const {
     if (!idCard.isEmpty()) {
-        QSqlQuery row =
-            m_db.run(u"SELECT body FROM customers WHERE id_card = ? LIMIT 1"_s, {idCard});
+        QSqlQuery row = m_db.run(
+            u"SELECT b.body FROM customers c JOIN customer_bodies b"
+            " ON b.customer_id = c.customer_id WHERE c.id_card = ? LIMIT 1"_s,
+            {idCard});
         if (row.next())
             return parsed(row.value(0));
     }
     if (!name.isEmpty() && !phone.isEmpty()) {
-        QSqlQuery row =
-            m_db.run(u"SELECT body FROM customers WHERE phone = ? AND customer_name = ? LIMIT 1"_s,
-                     {phone, name});
+        QSqlQuery row = m_db.run(
+            u"SELECT b.body FROM customers c JOIN customer_bodies b ON b.customer_id ="
+            " c.customer_id WHERE c.phone = ? AND c.customer_name = ? LIMIT 1"_s,
+            {phone, name});
         if (row.next())
             return parsed(row.value(0));
     }
@@ -89,10 +93,14 @@ CustomerPage CustomerRepository::list(const SqlCondition& condition, int page, i
     result.total = count.next() ? count.value(0).toLongLong() : 0;
     QVariantList values = condition.values;
     values << perPage << qint64(page - 1) * perPage;
-    QSqlQuery rows = m_db.run(u"SELECT body FROM customers "_s + condition.sql +
-                                  u" ORDER BY last_follow_up_at DESC, created_at DESC, customer_id"
-                                  " LIMIT ? OFFSET ?"_s,
-                              values);
+    // The page is found on the narrow table; only its rows fetch their records.
+    QSqlQuery rows = m_db.run(
+        u"SELECT b.body FROM (SELECT customer_id, last_follow_up_at, created_at FROM customers "_s +
+            condition.sql +
+            u" ORDER BY last_follow_up_at DESC, created_at DESC, customer_id LIMIT ? OFFSET ?)"
+            " AS page JOIN customer_bodies b ON b.customer_id = page.customer_id"
+            " ORDER BY page.last_follow_up_at DESC, page.created_at DESC, page.customer_id"_s,
+        values);
     while (rows.next())
         result.rows.append(parsed(rows.value(0)));
     return result;
@@ -110,6 +118,8 @@ CustomerCounts CustomerRepository::counts(const SqlCondition& condition) const {
 
 void CustomerRepository::insert(const QJsonObject& customer) const {
     m_db.run(insertStatement(u"customers"_s, customerColumns()), customerColumnValues(customer));
+    m_db.run(insertStatement(u"customer_bodies"_s, customerBodyColumns()),
+             customerBodyValues(customer));
 }
 
 void CustomerRepository::replace(const QJsonObject& customer) const {
@@ -122,11 +132,15 @@ void CustomerRepository::replace(const QJsonObject& customer) const {
     values.append(id);
     m_db.run(u"UPDATE customers SET "_s + assignments.join(u", "_s) + u" WHERE customer_id = ?"_s,
              values);
+    const QVariantList body = customerBodyValues(customer);
+    m_db.run(u"UPDATE customer_bodies SET body = ? WHERE customer_id = ?"_s,
+             {body.at(1), body.at(0)});
 }
 
 bool CustomerRepository::remove(const QString& customerId) const {
     m_db.run(u"DELETE FROM customer_follow_ups WHERE customer_id = ?"_s, {customerId});
     m_db.run(u"DELETE FROM customer_relatives WHERE customer_id = ?"_s, {customerId});
+    m_db.run(u"DELETE FROM customer_bodies WHERE customer_id = ?"_s, {customerId});
     QSqlQuery query = m_db.run(u"DELETE FROM customers WHERE customer_id = ?"_s, {customerId});
     return query.numRowsAffected() > 0;
 }

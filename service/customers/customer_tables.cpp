@@ -31,15 +31,26 @@ const QStringList kStatements = {
     "created_at TEXT NOT NULL,"
     "wanted_destination TEXT NOT NULL,"
     "visited_destinations TEXT NOT NULL,"
-    "tag_ids TEXT NOT NULL,"
+    "tag_ids TEXT NOT NULL)"_s,
+    // The full records sit apart, so that counting, statistics and filters scan narrow rows.
+    u"CREATE TABLE IF NOT EXISTS customer_bodies ("
+    "customer_id TEXT PRIMARY KEY,"
     "body TEXT NOT NULL)"_s,
-    // The list's order ("按最近跟进时间排序"), also within the usual filters.
-    u"CREATE INDEX IF NOT EXISTS customers_by_follow_up ON customers "
-    "(is_in_pool, last_follow_up_at DESC, created_at DESC, customer_id)"_s,
+    // The list's order ("按最近跟进时间排序") with every filtered column: a page, a count or a
+    // keyword search reads this index alone, in order, without visiting the table.
+    u"CREATE INDEX IF NOT EXISTS customers_list ON customers "
+    "(is_in_pool, last_follow_up_at DESC, created_at DESC, customer_id, is_premium, customer_name,"
+    " phone, owner_id, store_id, customer_type, category_id, total_spent_fen, order_count,"
+    " birth_month, wanted_destination, visited_destinations, tag_ids)"_s,
     u"CREATE INDEX IF NOT EXISTS customers_by_owner ON customers "
     "(owner_id, last_follow_up_at DESC)"_s,
     u"CREATE INDEX IF NOT EXISTS customers_by_store ON customers "
     "(store_id, last_follow_up_at DESC)"_s,
+    u"CREATE INDEX IF NOT EXISTS customers_by_birth_month ON customers "
+    "(is_in_pool, birth_month, last_follow_up_at)"_s,
+    // The consumption statistics read only this index.
+    u"CREATE INDEX IF NOT EXISTS customers_spending ON customers "
+    "(is_in_pool, is_premium, order_count, total_spent_fen)"_s,
     u"CREATE INDEX IF NOT EXISTS customers_by_phone ON customers (phone)"_s,
     u"CREATE INDEX IF NOT EXISTS customers_by_id_card ON customers (id_card)"_s,
     u"CREATE INDEX IF NOT EXISTS customers_by_premium ON customers "
@@ -117,9 +128,17 @@ const QStringList& customerColumns() {
                                         u"created_at"_s,
                                         u"wanted_destination"_s,
                                         u"visited_destinations"_s,
-                                        u"tag_ids"_s,
-                                        u"body"_s};
+                                        u"tag_ids"_s};
     return columns;
+}
+
+const QStringList& customerBodyColumns() {
+    static const QStringList columns = {u"customer_id"_s, u"body"_s};
+    return columns;
+}
+
+QVariantList customerBodyValues(const QJsonObject& customer) {
+    return {text(customer, u"customer_id"_s), compact(customer)};
 }
 
 QVariantList customerColumnValues(const QJsonObject& customer) {
@@ -141,8 +160,7 @@ QVariantList customerColumnValues(const QJsonObject& customer) {
             text(customer, u"created_at"_s),
             text(custom, u"wanted_destination"_s),
             barList(custom.value(u"visited_destinations"_s).toArray()),
-            barList(custom.value(u"tag_ids"_s).toArray()),
-            compact(customer)};
+            barList(custom.value(u"tag_ids"_s).toArray())};
 }
 
 const QStringList& followUpColumns() {

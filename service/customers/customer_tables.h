@@ -9,9 +9,10 @@ namespace xianyue::service {
 class Database;
 }
 
-// Customers live in a table of their own: the customer list filters, sorts and counts over a
+// Customers live in tables of their own: the customer list filters, sorts and counts over a
 // hundred thousand rows, which needs real columns and indexes. The full record is kept as JSON in
-// `body`; the other columns are derived from it on every write, so the two never disagree.
+// `customer_bodies`; the columns of `customers` are derived from it on every write, so the two
+// never disagree.
 // Follow-ups and relatives have their own tables, keyed by customer; removing a customer removes
 // them too (the repository does it, so that bulk seeding may write them in any order).
 namespace xianyue::service::customers {
@@ -22,6 +23,8 @@ void ensureCustomerTables(const Database& database);
 // insert).
 const QStringList& customerColumns();
 QVariantList customerColumnValues(const QJsonObject& customer);
+const QStringList& customerBodyColumns();
+QVariantList customerBodyValues(const QJsonObject& customer);
 const QStringList& followUpColumns();
 QVariantList followUpColumnValues(const QJsonObject& followUp);
 const QStringList& relativeColumns();

@@ -6,6 +6,7 @@
 #include "service/seed/bulk_insert.h"
 #include "service/seed/seed_registry.h"
 #include "service/storage/collection_names.h"
+#include "service/storage/database.h"
 #include "service/storage/record_store.h"
 
 #include <QDateTime>
@@ -136,10 +137,10 @@ struct Store {
 class CustomerSeeder {
 public:
     explicit CustomerSeeder(SeedContext& seed)
-        : m_seed(seed),
-          m_random(seed.random),
+        : m_random(seed.random),
           m_now(QDateTime::currentDateTimeUtc().toTimeZone(QTimeZone(8 * 3600))),
           m_customers(seed.database, u"customers"_s, cs::customerColumns()),
+          m_bodies(seed.database, u"customer_bodies"_s, cs::customerBodyColumns()),
           m_followUps(seed.database, u"customer_follow_ups"_s, cs::followUpColumns()),
           m_relatives(seed.database, u"customer_relatives"_s, cs::relativeColumns()) {
         for (const QString& username : {u"admin"_s, u"manager"_s, u"staff"_s}) {
@@ -160,6 +161,7 @@ public:
         for (int i = 0; i < count; ++i)
             addCustomer(i);
         m_customers.flush();
+        m_bodies.flush();
         m_followUps.flush();
         m_relatives.flush();
     }
@@ -242,6 +244,7 @@ private:
         if (index < kDetailedCustomers)
             addHistory(customer, followed ? lastFollowUp : QDateTime(), owner, wanted);
         m_customers.add(cs::customerColumnValues(customer));
+        m_bodies.add(cs::customerBodyValues(customer));
     }
 
     void addHistory(const QJsonObject& customer, const QDateTime& lastFollowUp, const Owner& owner,
@@ -291,12 +294,12 @@ private:
         }
     }
 
-    SeedContext& m_seed;
     QRandomGenerator& m_random;
     QDateTime m_now;
     QList<Owner> m_owners;
     QList<Store> m_stores;
     BulkInsert m_customers;
+    BulkInsert m_bodies;
     BulkInsert m_followUps;
     BulkInsert m_relatives;
 };
@@ -335,6 +338,8 @@ void seedReferences(SeedContext& seed) {
 void seedCustomers(SeedContext& seed) {
     cs::ensureCustomerTables(seed.database);
     CustomerSeeder(seed).run(kDemoCustomersPerScale * seed.scale);
+    // Statistics for the query planner, so that filters pick the covering list index.
+    seed.database.run(u"ANALYZE customers"_s);
 }
 
 }  // namespace

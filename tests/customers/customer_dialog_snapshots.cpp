@@ -1,11 +1,13 @@
 // Renders the customer register's dialogs, logged in to a local service with demo data, so they
 // can be looked at without a display (not a test):
 //   QT_QPA_PLATFORM=offscreen customer_dialog_snapshots <folder>
+// The customer list pages (both modes) are rendered too.
 #include "client/customers/customer_batch_dialog.h"
 #include "client/customers/customer_create.h"
 #include "client/customers/customer_follow_up_dialog.h"
 #include "client/customers/customer_import_dialog.h"
 #include "client/customers/customer_install.h"
+#include "client/customers/customer_list_view.h"
 #include "client/customers/customer_pickers.h"
 #include "client/customers/customer_store.h"
 #include "client/modules/dialogs/module_action_dialog.h"
@@ -16,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <cstdio>
@@ -106,6 +109,15 @@ int main(int argc, char* argv[]) {
     QTest::qWait(800);
     save(pickerHost, folder, u"customer-picker"_s);
     picker->popup()->grab().save(folder.filePath(u"customer-picker-popup.png"_s));
+    for (const bool premium : {false, true}) {
+        CustomerListView list(main, premium);
+        list.resize(1180, 824);
+        list.show();
+        QSignalSpy shown(&list, &CustomerListView::rowsShown);
+        shown.wait(20000);
+        QTest::qWait(600);  // statistics and filter choices
+        save(list, folder, premium ? u"customer-list-premium"_s : u"customer-list"_s);
+    }
     std::printf("snapshots written to %s\n", qPrintable(folder.path()));
     return 0;
 }
