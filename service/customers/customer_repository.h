@@ -41,7 +41,8 @@ public:
 
     // Last followed up first (never followed up last), then newest.
     CustomerPage list(const SqlCondition& condition, int page, int perPage) const;
-    CustomerCounts counts(const SqlCondition& condition) const;
+    // The count, and with `spending` also the customers with orders and their spending.
+    CustomerCounts counts(const SqlCondition& condition, bool spending) const;
 
     void insert(const QJsonObject& customer) const;
     void replace(const QJsonObject& customer) const;
