@@ -302,7 +302,8 @@ void OrderStoreTest::registerPayment() {
 
     const QString key = u"desktop-order-payment:"_s + kOrderId + u":form"_s;
     const auto outcome =
-        testing::finish(store().registerPayment(kOrderId, 100, u"现金"_s, u"R-9"_s, key));
+        testing::finish(store().registerPayment(*store().getByID(kOrderId), 100, u"现金"_s,
+                                                u"R-9"_s, key));
     QVERIFY2(!outcome.failed, qPrintable(outcome.message));
     QCOMPARE(outcome.value->value(u"paid_amount"_s).toDouble(), 500.0);
     QCOMPARE(store().getByID(kOrderId)->value(u"remaining_amount"_s).toDouble(), 500.0);
@@ -324,7 +325,7 @@ void OrderStoreTest::registerPaymentRefusedSendsNothing_data() {
     QTest::addColumn<QString>("orderId");
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("order not in the list") << kOtherId << 10.0 << u"未找到订单"_s;
+    QTest::newRow("a record without its id") << kOtherId << 10.0 << u"未找到订单"_s;
     QTest::newRow("too much") << kOrderId << 600.5 << u"收款金额不能超过订单未收金额"_s;
     QTest::newRow("nothing") << kOrderId << 0.0 << u"收款金额必须大于 0"_s;
 }
@@ -334,8 +335,9 @@ void OrderStoreTest::registerPaymentRefusedSendsNothing() {
     QFETCH(double, amount);
     QFETCH(QString, message);
     loadPageOf({serviceOrder(kOrderId, u"TO-1"_s)}, 1);
+    const QJsonObject order = store().getByID(orderId).value_or(QJsonObject());
     const auto outcome =
-        testing::finish(store().registerPayment(orderId, amount, u"现金"_s, {}, u"k"_s));
+        testing::finish(store().registerPayment(order, amount, u"现金"_s, {}, u"k"_s));
     QVERIFY(outcome.failed);
     QCOMPARE(outcome.message, message);
     QCOMPARE(server_->requests().size(), 1);
