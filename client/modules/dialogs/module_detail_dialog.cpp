@@ -402,9 +402,7 @@ QWidget* ModuleDetailDialog::buildFooter() {
     m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &ModuleDetailDialog::closeRequested);
     layout->addWidget(m_close);
-    if (m_payload.pageKey == kOrdersPageKey && !m_payload.primaryText.trimmed().isEmpty()) {
-        layout->addWidget(addActionButton(footer, m_payload.primaryText, u"primary"_s));
-    }
+    // A read-only record has no submit: the payload's primary text is no button here.
     return footer;
 }
 
