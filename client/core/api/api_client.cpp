@@ -153,6 +153,9 @@ void ApiClient::setToken(const QString& token) {
     }
     m_token = next;
     m_expiryLatched = false;
+    if (!m_keepsSessionRecord) {
+        return;
+    }
     if (m_token.isEmpty()) {
         m_storage->removeItem(storage_keys::kAuthSession.toString());
     } else {
@@ -163,7 +166,9 @@ void ApiClient::setToken(const QString& token) {
 void ApiClient::clearToken() {
     advanceGeneration();
     m_token.clear();
-    m_storage->removeItem(storage_keys::kAuthSession.toString());
+    if (m_keepsSessionRecord) {
+        m_storage->removeItem(storage_keys::kAuthSession.toString());
+    }
 }
 
 void ApiClient::advanceGeneration() {

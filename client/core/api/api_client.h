@@ -46,6 +46,11 @@ public:
     void setToken(const QString& token);
     // Cancels everything in flight, forgets the token and deletes the persisted session record.
     void clearToken();
+    // Whether this layer writes and deletes the persisted session record (true by default). A
+    // dialog window's layer only reads it: the record belongs to the main window's session, and a
+    // dialog window that lost its token must not log the main window out.
+    void setKeepsSessionRecord(bool keeps) { m_keepsSessionRecord = keeps; }
+    bool keepsSessionRecord() const { return m_keepsSessionRecord; }
     QString token() const { return m_token; }
     // Changes with every token change; requests remember it to detect a change of session.
     quint64 generation() const { return m_generation; }
@@ -84,6 +89,7 @@ private:
     QString m_token;
     quint64 m_generation = 0;
     bool m_expiryLatched = false;
+    bool m_keepsSessionRecord = true;
     std::unique_ptr<AbortController> m_abort;
     QNetworkAccessManager m_network;
 };

@@ -187,7 +187,7 @@ PermissionCheck sessionPermissionCheck(core::WindowContext& context) {
             return core::hasPermission(session.user(), code);
         }
         const std::optional<core::PersistedSession> persisted =
-            core::readPersistedSession(window->storage());
+            core::readPersistedSession(window->storage(), window->keepsSessionRecord());
         return persisted && persisted->user && core::hasPermission(*persisted->user, code);
     };
 }
