@@ -67,13 +67,15 @@ AppShell::AppShell(core::WindowContext& context, core::Router& router, QWidget* 
     auto* main = new QVBoxLayout();
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    main->addWidget(buildTopBar());
+    topBar_ = buildTopBar();
+    main->addWidget(topBar_);
     main->addWidget(pageHost_, 1);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildSideBar());
+    sideBar_ = buildSideBar();
+    layout->addWidget(sideBar_);
     layout->addLayout(main, 1);
 
     buildAccountMenu();
@@ -339,6 +341,10 @@ void AppShell::onSessionChanged() {
 }
 
 void AppShell::onRouteChanged(const core::RouteState& route) {
+    // A frame route shows the page alone: no menu, no top bar, no account card.
+    const bool framed = route.entry.kind == core::RouteKind::FramePage;
+    sideBar_->setVisible(!framed);
+    topBar_->setVisible(!framed);
     menu_->setCurrentPath(route.path);
     updateBreadcrumb();
 }

@@ -139,6 +139,7 @@ private Q_SLOTS:
     void logoutAlwaysEndsOnTheLogin();
     void anotherHomeMovesOffTheOldWorkbench();
     void pageHostFollowsTheFramePath();
+    void frameRouteShowsThePageAlone();
     void openingSwitchesProfileAndStartsAllowedLoads_data();
     void openingSwitchesProfileAndStartsAllowedLoads();
     void answersDialogRequestsWhileItExists();
@@ -395,6 +396,32 @@ void AppShellTest::pageHostFollowsTheFramePath() {
     QCOMPARE(host.selection().view, core::PageView::MessageCenter);
     QVERIFY(!host.page());
     QVERIFY(!host.documentScroll());
+}
+
+void AppShellTest::frameRouteShowsThePageAlone() {
+    m_window->signIn(builtInUser(u"admin"_s));
+    QVERIFY(m_window->go(u"/frame/customers"_s));
+    app::AppShell shell(m_window->context, m_window->router);
+    shell.resize(1368, 824);
+    shell.show();
+    const auto framed = [&shell]() {
+        return !shell.sideBar()->isVisible() && !shell.topBar()->isVisible() &&
+               !shell.navigationMenu()->isVisible() && !shell.accountCard()->isVisible() &&
+               !shell.notificationSlot()->isVisible();
+    };
+    QVERIFY(framed());
+    QVERIFY(shell.pageHost()->page() && shell.pageHost()->page()->isVisible());
+    QCOMPARE(shell.pageHost()->selection().view, core::PageView::CustomerList);
+
+    // The same page on its main route comes back into the shell.
+    QVERIFY(m_window->go(u"/customers"_s));
+    QVERIFY(shell.sideBar()->isVisible() && shell.topBar()->isVisible());
+    QVERIFY(shell.navigationMenu()->isVisible() && shell.accountCard()->isVisible());
+    QVERIFY(shell.pageHost()->page()->isVisible());
+
+    QVERIFY(m_window->go(u"/frame/finance/invoices"_s));
+    QVERIFY(framed());
+    QCOMPARE(qobject_cast<QLabel*>(shell.pageHost()->page())->text(), u"finance-invoices"_s);
 }
 
 void AppShellTest::openingSwitchesProfileAndStartsAllowedLoads_data() {
