@@ -400,7 +400,7 @@ void AppShell::updateBreadcrumb() {
 
 QCoro::Task<void> AppShell::loadAvatar(QString address) {
     const QPointer<AppShell> self(this);
-    const QImage picture = co_await fetchMediaPicture(address);
+    const QImage picture = co_await fetchMediaPicture(context_.api(), address);
     if (!self || address != avatarAddress_) {
         co_return;
     }
@@ -409,7 +409,7 @@ QCoro::Task<void> AppShell::loadAvatar(QString address) {
 
 QCoro::Task<void> AppShell::loadLogo(QString address) {
     const QPointer<AppShell> self(this);
-    const QImage logo = co_await fetchMediaPicture(address);
+    const QImage logo = co_await fetchMediaPicture(context_.api(), address);
     if (!self || address != logoAddress_) {
         co_return;
     }

@@ -41,6 +41,13 @@ public:
     // The response body as it is (file downloads, server-side exports); throws ApiRequestError.
     QCoro::Task<QByteArray> binary(QString path, RequestOptions options = {});
 
+    // A picture or other file the service refers to (an avatar, a logo), at an address already
+    // resolved with the media rule. It goes through this window's network like every call, but
+    // never carries the session token (such addresses may point at other hosts); it is fetched
+    // only from an address the client may talk to (HTTPS, or plain HTTP to a loopback host), on
+    // redirects too, and only up to `maxBytes`. Nothing on any failure; it never throws.
+    QCoro::Task<std::optional<QByteArray>> media(QString address, qint64 maxBytes);
+
     // Sets the session token (trimmed) and writes the persisted session record, keeping the user
     // already stored there; an empty token deletes the record.
     void setToken(const QString& token);

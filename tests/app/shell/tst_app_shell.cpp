@@ -22,6 +22,7 @@
 #include <QBuffer>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkProxy>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -145,6 +146,8 @@ private Q_SLOTS:
     void answersDialogRequestsWhileItExists();
     void mediaPicture_data();
     void mediaPicture();
+    void mediaKeepsTheAddressRule_data();
+    void mediaKeepsTheAddressRule();
     void avatarLoadsWithoutTheToken();
 
 private:
@@ -523,11 +526,56 @@ void AppShellTest::mediaPicture() {
     xianyue::testing::ScriptedHttpServer server;
     QVERIFY(server.start());
     server.enqueue(answer);
-    const QImage image = QCoro::waitFor(app::fetchMediaPicture(server.apiBase() + u"/a.png"_s));
+    core::ApiClient& api = m_window->context.api();
+    const QImage image =
+        QCoro::waitFor(app::fetchMediaPicture(api, server.apiBase() + u"/a.png"_s));
     QCOMPARE(!image.isNull(), picture);
 
     // Only web addresses are fetched.
-    QVERIFY(QCoro::waitFor(app::fetchMediaPicture(u"file:///etc/passwd"_s)).isNull());
+    QVERIFY(QCoro::waitFor(app::fetchMediaPicture(api, u"file:///etc/passwd"_s)).isNull());
+}
+
+// Pictures follow the service's address rule: plain HTTP only to this machine. The scripted
+// server stands in as the network's HTTP proxy, so whatever would leave for another host shows
+// up there.
+void AppShellTest::mediaKeepsTheAddressRule_data() {
+    using xianyue::testing::ScriptedResponse;
+    QTest::addColumn<QString>("address");  // "{local}" stands for the scripted server
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<QStringList>("reached");
+    QTest::newRow("plain http to another host")
+        << u"http://pictures.example/logo.png"_s
+        << ScriptedResponse::raw(200, "image/png", pngBytes()) << QStringList{};
+    QTest::newRow("redirected to plain http elsewhere")
+        << u"{local}/logo.png"_s
+        << ScriptedResponse{302, {{"Location", "http://pictures.example/logo.png"}}, {}}
+        << QStringList{u"/logo.png"_s};
+}
+
+void AppShellTest::mediaKeepsTheAddressRule() {
+    using xianyue::testing::ScriptedResponse;
+    QFETCH(QString, address);
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(QStringList, reached);
+    xianyue::testing::ScriptedHttpServer server;
+    QVERIFY(server.start());
+    server.enqueue(answer);
+    server.setDefaultResponse(ScriptedResponse::raw(200, "image/png", pngBytes()));
+    const quint16 port = quint16(QUrl(server.apiBase()).port());
+    const QString local = u"http://127.0.0.1:"_s + QString::number(port);
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
+    const QImage image = QCoro::waitFor(
+        app::fetchMediaPicture(m_window->context.api(), address.replace(u"{local}"_s, local)));
+    QNetworkProxy::setApplicationProxy(previous);
+    QVERIFY(image.isNull());
+    QTest::qWait(50);
+    QStringList targets;
+    for (const auto& request : server.requests()) {
+        targets.append(QUrl(QString::fromLatin1(request.target)).path());
+    }
+    QCOMPARE(targets, reached);
 }
 
 void AppShellTest::avatarLoadsWithoutTheToken() {
