@@ -18,6 +18,8 @@
 #include "service/local_service.h"
 #include "tests/core/api/scripted_http_server.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QBuffer>
 #include <QLabel>
@@ -130,6 +132,8 @@ private Q_SLOTS:
     void menuFollowsTheUser_data();
     void menuFollowsTheUser();
     void clickingALeafNavigates();
+    void everyEntryOpensThroughItsAccessibleAction_data();
+    void everyEntryOpensThroughItsAccessibleAction();
     void sectionsOpenWithTheRouteAndToggle();
     void breadcrumbNamesThePage_data();
     void breadcrumbNamesThePage();
@@ -224,6 +228,53 @@ void AppShellTest::clickingALeafNavigates() {
     QVERIFY(menu.sectionButton(u"客户中心"_s)->property("current").toBool());
     QCOMPARE(shell.breadcrumbText(), u"客户中心 / 客户列表"_s);
     QCOMPARE(shell.pageHost()->page()->objectName(), u"testPage"_s);
+}
+
+// What a screen reader does: open a closed section with its press action, then activate the
+// entry with its press or toggle action. Every entry of the menu opens its page that way.
+void AppShellTest::everyEntryOpensThroughItsAccessibleAction_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+    QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+}
+
+void AppShellTest::everyEntryOpensThroughItsAccessibleAction() {
+    QFETCH(QString, action);
+    m_window->signIn(builtInUser(u"admin"_s));
+    QVERIFY(m_window->go(u"/customers"_s));
+    app::AppShell shell(m_window->context, m_window->router);
+    shell.resize(1368, 824);
+    shell.show();
+    app::NavigationMenuView& menu = *shell.navigationMenu();
+
+    qsizetype opened = 0;
+    for (const core::MenuSection& section : menu.menu()) {
+        const QList<core::MenuLeaf> leaves =
+            section.isLeaf() ? QList<core::MenuLeaf>{{section.label, section.route}}
+                             : section.children;
+        for (const core::MenuLeaf& leaf : leaves) {
+            QPushButton* button = menu.leafButton(leaf.label);
+            QVERIFY2(button, qPrintable(leaf.label));
+            if (!button->isVisible()) {
+                QAccessibleInterface* header =
+                    QAccessible::queryAccessibleInterface(menu.sectionButton(section.label));
+                QVERIFY(header && header->actionInterface());
+                header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                QTRY_VERIFY2(button->isVisible(), qPrintable(section.label));
+            }
+            QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(entry && entry->actionInterface());
+            QVERIFY2(entry->actionInterface()->actionNames().contains(action),
+                     qPrintable(leaf.label));
+            entry->actionInterface()->doAction(action);
+            QTRY_VERIFY2(core::isMenuRouteActive(leaf.route, m_window->router.current().path),
+                         qPrintable(leaf.label + u" -> "_s + m_window->router.current().path));
+            QVERIFY(button->isChecked());
+            QVERIFY(entry->state().checked);
+            ++opened;
+        }
+    }
+    QCOMPARE(opened, menu.leafButtons().size());
 }
 
 void AppShellTest::sectionsOpenWithTheRouteAndToggle() {
