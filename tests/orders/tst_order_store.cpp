@@ -86,6 +86,8 @@ private Q_SLOTS:
     void deleteRemovesOrderAndItsRows_data();
     void deleteRemovesOrderAndItsRows();
     void refusesIdsThatAreNoUuid();
+    void hostileIdsStayInTheirOrdersPath_data();
+    void hostileIdsStayInTheirOrdersPath();
     void createThenSaveKeepsStatusCode();
     void registerPayment();
     void registerPaymentRefusedSendsNothing_data();
@@ -257,6 +259,44 @@ void OrderStoreTest::refusesIdsThatAreNoUuid() {
         testing::finish(store().updateRemote(QJsonObject{{u"id"_s, u"sample-order-001"_s}}));
     QCOMPARE(saved.message, u"订单编号无效，无法保存"_s);
     QVERIFY(server_->requests().isEmpty());
+}
+
+// An id from a record is one path segment: it never reaches another endpoint with the token.
+// An empty target means nothing may be sent.
+void OrderStoreTest::hostileIdsStayInTheirOrdersPath_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("order");
+    QTest::addColumn<QByteArray>("payments");
+    QTest::newRow("slash") << u"a/b"_s << QByteArray("/api/orders/a%2Fb")
+                           << QByteArray("/api/orders/a%2Fb/payments");
+    QTest::newRow("climbing") << u"../users/current"_s
+                              << QByteArray("/api/orders/..%2Fusers%2Fcurrent")
+                              << QByteArray("/api/orders/..%2Fusers%2Fcurrent/payments");
+    QTest::newRow("query and fragment")
+        << u"x?page=1#y"_s << QByteArray("/api/orders/x%3Fpage%3D1%23y")
+        << QByteArray("/api/orders/x%3Fpage%3D1%23y/payments");
+    QTest::newRow("parent alone") << u".."_s << QByteArray() << QByteArray();
+}
+
+void OrderStoreTest::hostileIdsStayInTheirOrdersPath() {
+    QFETCH(QString, id);
+    QFETCH(QByteArray, order);
+    QFETCH(QByteArray, payments);
+    server_->setDefaultResponse(answer(QJsonArray()));
+    server_->enqueue(answer(serviceOrder(id, u"TO-1"_s)));
+    const auto refreshed = testing::finish(store().refreshRemoteOrder(id));
+    const auto listed = testing::finish(store().loadRemotePayments(id));
+    QStringList targets;
+    for (const testing::RecordedRequest& request : server_->requests())
+        targets.append(QString::fromLatin1(request.target));
+    if (order.isEmpty()) {
+        QVERIFY(targets.isEmpty());
+        QCOMPARE(refreshed.message, u"选择的数据无效，请重新选择"_s);
+        QCOMPARE(listed.message, u"选择的数据无效，请重新选择"_s);
+        return;
+    }
+    QVERIFY2(!refreshed.failed && !listed.failed, qPrintable(refreshed.message + listed.message));
+    QCOMPARE(targets, (QStringList{QString::fromLatin1(order), QString::fromLatin1(payments)}));
 }
 
 void OrderStoreTest::createThenSaveKeepsStatusCode() {
