@@ -164,7 +164,10 @@ QJsonObject orderPayload(const QJsonObject& record, Mode mode,
     if (!lines.isEmpty())
         payload.value(u"payments"_s, lines);
 
-    payload.value(u"need_vehicle"_s, flagText(record.value(u"need_vehicle"_s)));
+    // Like the tourists: an update from a record that does not carry the flag (a list row) must
+    // not clear it on the service.
+    if (mode == Mode::Create || record.contains(u"need_vehicle"_s))
+        payload.value(u"need_vehicle"_s, flagText(record.value(u"need_vehicle"_s)));
     payload.amount(u"vehicle_fee"_s, record, {u"vehicle_fee"});
     payload.text(u"coupon_code"_s, record, {u"coupon_code"});
     payload.amount(u"coupon_discount"_s, record, {u"coupon_discount"});

@@ -1,5 +1,6 @@
 #include "client/orders/order_store.h"
 
+#include "client/core/api/api_address.h"
 #include "client/core/api/api_client.h"
 #include "client/core/common/dates.h"
 #include "client/core/common/ids.h"
@@ -29,10 +30,7 @@ void ensureAlive(const QPointer<OrderStore>& self) {
 }
 
 QString orderPath(const QString& id, QStringView tail = {}) {
-    QString path = u"orders/"_s + id;
-    if (!tail.isEmpty())
-        path += u'/' + tail.toString();
-    return path;
+    return tail.isEmpty() ? core::apiPath({u"orders", id}) : core::apiPath({u"orders", id, tail});
 }
 
 core::RequestOptions jsonRequest(QByteArray method, const QJsonObject& body) {

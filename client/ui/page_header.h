@@ -21,7 +21,9 @@ public:
     void setDescription(const QString& description);
     QString description() const;
 
-    // Adds a button to the action area; variant "primary", "danger", "text" or empty.
+    // Adds a button to the action area; variant "primary", "danger", "text" or empty. Its
+    // owner acts on clicked(), which a screen reader's press and the keyboard also give (never
+    // on pressed(); see activation.h).
     QPushButton* addAction(const QString& text, const QString& variant = QString(),
                            const QString& iconName = QString());
     // Adds any widget (a search box, a menu button) to the action area.

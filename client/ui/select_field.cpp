@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "client/ui/activation.h"
 #include "client/ui/icons.h"
 #include "client/ui/style.h"
 
@@ -31,6 +32,7 @@ SelectField::SelectField(QWidget* parent)
     setCursor(Qt::PointingHandCursor);
     setMinimumHeight(32);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    installAccessibleActivation();
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 3, 8, 3);
@@ -125,6 +127,14 @@ void SelectField::setOpen(bool open) {
     setStyleProperty(this, "open", open);
 }
 
+void SelectField::requestOpen() {
+    if (!isEnabled()) {
+        return;
+    }
+    setFocus(Qt::OtherFocusReason);
+    Q_EMIT openRequested();
+}
+
 void SelectField::mousePressEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && isEnabled()) {
         setFocus(Qt::MouseFocusReason);
@@ -140,7 +150,7 @@ void SelectField::keyPressEvent(QKeyEvent* event) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
         case Qt::Key_Down:
-            Q_EMIT openRequested();
+            requestOpen();
             return;
         default:
             QWidget::keyPressEvent(event);

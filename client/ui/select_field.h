@@ -14,7 +14,8 @@ class QListWidgetItem;
 namespace xianyue::ui {
 
 // The closed face of the kit's own selects (multi-select, remote select): the chosen text or
-// tags, a placeholder, a chevron. It takes focus and opens on click, Space, Enter or Down.
+// tags, a placeholder, a chevron. It takes focus and opens on click, Space, Enter or Down, and on
+// a screen reader's press (see activation.h).
 class SelectField : public QWidget {
     Q_OBJECT
 public:
@@ -29,6 +30,9 @@ public:
     void setOpen(bool open);
     // The labels shown, for tests and the accessible description.
     QString shownText() const;
+    // Opens the options, as a click, Space, Return or a screen reader's press does; nothing
+    // while disabled.
+    void requestOpen();
 
 Q_SIGNALS:
     void openRequested();

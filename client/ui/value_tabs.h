@@ -7,7 +7,9 @@
 namespace xianyue::ui {
 
 // A tab bar whose tabs carry values (a list's status tabs: "全部" `all`, ...). The first tab is
-// selected when tabs are set.
+// selected when tabs are set. It reports the chosen value on the tab bar's activation
+// (currentChanged), so a click, the arrow keys and a screen reader's press on a tab all choose
+// it (see activation.h).
 class ValueTabs : public QTabBar {
     Q_OBJECT
 public:

@@ -3,6 +3,7 @@
 #include "host/command_error.h"
 
 #include <QCoroFuture>
+#include <QFileInfo>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace host {
@@ -26,15 +27,25 @@ QCoro::Task<bool> saveExportFile(QString fileName, QString contentBase64) {
 }
 
 QCoro::Task<bool> saveExportFileWith(QString fileName, QString contentBase64,
-                                     SaveLocationChooser chooseLocation) {
+                                     SaveLocationChooser chooseLocation,
+                                     ReplaceConfirmer confirmReplace) {
     const QByteArray content = decodeExportContent(contentBase64);
     const QString name = checkExportFileName(fileName);
-    const std::optional<QUrl> location =
-        co_await askForLocation(std::move(chooseLocation), name, exportFileFilter(name));
-    if (!location) {
-        co_return false;
+    QString path;
+    for (;;) {
+        const std::optional<QUrl> location =
+            co_await askForLocation(chooseLocation, name, exportFileFilter(name));
+        if (!location) {
+            co_return false;
+        }
+        const QString chosen = localSavePath(*location);
+        path = withExportExtension(chosen, exportExtension(name));
+        // The dialog asked about the name as typed; a name changed here gets its own question,
+        // and a "no" goes back to the dialog as the dialog's own "no" does.
+        if (path == chosen || !QFileInfo::exists(path) || co_await confirmReplace(path)) {
+            break;
+        }
     }
-    const QString path = withExportExtension(localSavePath(*location), exportExtension(name));
     // A large workbook is written off the UI thread; windows keep responding meanwhile.
     const std::optional<QString> failure =
         co_await QtConcurrent::run(writeWholeFile, path, content);

@@ -13,8 +13,11 @@ namespace host {
 // failure throws CommandError with the user-facing message.
 QCoro::Task<bool> saveExportFile(QString fileName, QString contentBase64);
 
-// The same with the location chosen by `chooseLocation` (tests choose without a dialog).
+// The same with the location chosen by `chooseLocation` and the replacement of a file whose
+// extension had to be changed confirmed by `confirmReplace` (tests answer without dialogs). A
+// refused replacement offers the save dialog again.
 QCoro::Task<bool> saveExportFileWith(QString fileName, QString contentBase64,
-                                     SaveLocationChooser chooseLocation);
+                                     SaveLocationChooser chooseLocation,
+                                     ReplaceConfirmer confirmReplace = confirmReplaceWithDialog);
 
 }  // namespace host

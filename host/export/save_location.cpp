@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QCoroSignal>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
 
 #include <chrono>
 #include <memory>
@@ -43,6 +46,24 @@ QCoro::Task<std::optional<QUrl>> chooseSaveLocationWithDialog(QString defaultNam
         co_return std::nullopt;
     }
     co_return chosen.first();
+}
+
+QCoro::Task<bool> confirmReplaceWithDialog(QString path) {
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        co_return false;
+    }
+    const std::unique_ptr<QMessageBox, DeleteLater> box(new QMessageBox);
+    box->setIcon(QMessageBox::Warning);
+    box->setWindowTitle(QStringLiteral("确认替换"));
+    box->setText(QStringLiteral("“%1”已存在。\n要替换它吗？").arg(QFileInfo(path).fileName()));
+    QPushButton* replace = box->addButton(QStringLiteral("替换"), QMessageBox::AcceptRole);
+    QPushButton* keep = box->addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    // Replacing is the destructive choice: Enter keeps the file.
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->open();
+    co_await qCoro(box.get(), &QDialog::finished, std::chrono::milliseconds(-1));
+    co_return box->clickedButton() == replace;
 }
 
 }  // namespace host

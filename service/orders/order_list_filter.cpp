@@ -14,6 +14,43 @@ const QStringList kKeywordColumns = {
     u"order_no"_s,    u"customer_name"_s, u"product_name"_s, u"store_name_snapshot"_s,
     u"destination"_s, u"handler_name"_s,  u"activity_name"_s};
 
+// The coded columns the list shows as labels, with every code the list can show; the labels
+// themselves come from the vocabulary, so the keyword matches the texts on screen.
+struct LabelledColumn {
+    QString column;
+    QStringList codes;
+    QString (*label)(const QString& code);
+};
+
+const QList<LabelledColumn>& labelledColumns() {
+    static const QList<LabelledColumn> columns = {
+        {u"list_tab"_s, {kTabConfirmed, kTabReserved, kTabOfflineAdjustment}, &orderTypeLabel},
+        // Statuses that share a label share their filter code, so one code stands for each label.
+        {u"status_filter_code"_s,
+         {u"pending"_s, u"deposit_paid"_s, u"group_fee_paid"_s, u"in_progress"_s, u"completed"_s,
+          u"cancelled"_s, u"refunding"_s, u"refunded"_s},
+         &orderStatusLabel},
+        {u"payment_status"_s,
+         {u"unpaid"_s, u"partial"_s, u"paid"_s, u"pending"_s},
+         &paymentStatusLabel},
+    };
+    return columns;
+}
+
+// "column IN (?, ...)" over the codes whose label holds the keyword (case-sensitive, like the
+// text columns); empty when no label does.
+QString codesNamedBy(const LabelledColumn& labelled, const QString& keyword, QVariantList& values) {
+    QStringList marks;
+    for (const QString& code : labelled.codes) {
+        if (labelled.label(code).contains(keyword, Qt::CaseSensitive)) {
+            marks.append(u"?"_s);
+            values.append(code);
+        }
+    }
+    return marks.isEmpty() ? QString()
+                           : labelled.column + u" IN ("_s + marks.join(u", "_s) + u")"_s;
+}
+
 QString selectValue(const ApiRequest& request, const QString& key) {
     const QString value = request.queryValue(key).trimmed();
     return value.compare(u"all"_s, Qt::CaseInsensitive) == 0 ? QString() : value;
@@ -99,6 +136,12 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
         for (const QString& column : kKeywordColumns) {
             alternatives.append(u"instr("_s + column + u", ?) > 0"_s);
             values.append(filter.keyword);
+        }
+        for (const LabelledColumn& labelled : labelledColumns()) {
+            const QString named = codesNamedBy(labelled, filter.keyword, values);
+            if (!named.isEmpty()) {
+                alternatives.append(named);
+            }
         }
         where.add(u"("_s + alternatives.join(u" OR "_s) + u")"_s, values);
     }

@@ -22,6 +22,7 @@ struct DateRange {
 struct OrderListFilter {
     QString tab;                              // confirmed | reserved | offline_adjustment
     QString keyword;                          // case-sensitive substring of the searchable texts
+                                              // and of the type, status and collection labels
     QString statusFilterCode;                 // equal
     QString storeId;                          // equal
     QString productName;                      // substring

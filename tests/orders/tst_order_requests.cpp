@@ -252,6 +252,15 @@ void OrderRequestsTest::updatePayload_data() {
     QTest::newRow("single method sent")
         << parse("{\"payment_method\":\"微信\"}") << QJsonObject()
         << parse("{\"payment_method\":\"wechat\"}") << QStringList();
+    // A list row carries neither the vehicle flag nor the tourists: saving it keeps both.
+    QTest::newRow("row without vehicle flag or tourists")
+        << parse("{\"customer_name\":\"张三\"}") << QJsonObject() << QJsonObject()
+        << QStringList{u"need_vehicle"_s, u"tourists"_s, u"adult_count"_s};
+    QTest::newRow("vehicle flag cleared on purpose")
+        << parse("{\"need_vehicle\":false}") << QJsonObject() << parse("{\"need_vehicle\":false}")
+        << QStringList();
+    QTest::newRow("vehicle flag set") << parse("{\"need_vehicle\":\"是\"}") << QJsonObject()
+                                      << parse("{\"need_vehicle\":true}") << QStringList();
 }
 
 void OrderRequestsTest::updatePayload() {

@@ -86,6 +86,8 @@ private Q_SLOTS:
     void deleteRemovesOrderAndItsRows_data();
     void deleteRemovesOrderAndItsRows();
     void refusesIdsThatAreNoUuid();
+    void hostileIdsStayInTheirOrdersPath_data();
+    void hostileIdsStayInTheirOrdersPath();
     void createThenSaveKeepsStatusCode();
     void registerPayment();
     void registerPaymentRefusedSendsNothing_data();
@@ -259,6 +261,44 @@ void OrderStoreTest::refusesIdsThatAreNoUuid() {
     QVERIFY(server_->requests().isEmpty());
 }
 
+// An id from a record is one path segment: it never reaches another endpoint with the token.
+// An empty target means nothing may be sent.
+void OrderStoreTest::hostileIdsStayInTheirOrdersPath_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QByteArray>("order");
+    QTest::addColumn<QByteArray>("payments");
+    QTest::newRow("slash") << u"a/b"_s << QByteArray("/api/orders/a%2Fb")
+                           << QByteArray("/api/orders/a%2Fb/payments");
+    QTest::newRow("climbing") << u"../users/current"_s
+                              << QByteArray("/api/orders/..%2Fusers%2Fcurrent")
+                              << QByteArray("/api/orders/..%2Fusers%2Fcurrent/payments");
+    QTest::newRow("query and fragment")
+        << u"x?page=1#y"_s << QByteArray("/api/orders/x%3Fpage%3D1%23y")
+        << QByteArray("/api/orders/x%3Fpage%3D1%23y/payments");
+    QTest::newRow("parent alone") << u".."_s << QByteArray() << QByteArray();
+}
+
+void OrderStoreTest::hostileIdsStayInTheirOrdersPath() {
+    QFETCH(QString, id);
+    QFETCH(QByteArray, order);
+    QFETCH(QByteArray, payments);
+    server_->setDefaultResponse(answer(QJsonArray()));
+    server_->enqueue(answer(serviceOrder(id, u"TO-1"_s)));
+    const auto refreshed = testing::finish(store().refreshRemoteOrder(id));
+    const auto listed = testing::finish(store().loadRemotePayments(id));
+    QStringList targets;
+    for (const testing::RecordedRequest& request : server_->requests())
+        targets.append(QString::fromLatin1(request.target));
+    if (order.isEmpty()) {
+        QVERIFY(targets.isEmpty());
+        QCOMPARE(refreshed.message, u"选择的数据无效，请重新选择"_s);
+        QCOMPARE(listed.message, u"选择的数据无效，请重新选择"_s);
+        return;
+    }
+    QVERIFY2(!refreshed.failed && !listed.failed, qPrintable(refreshed.message + listed.message));
+    QCOMPARE(targets, (QStringList{QString::fromLatin1(order), QString::fromLatin1(payments)}));
+}
+
 void OrderStoreTest::createThenSaveKeepsStatusCode() {
     loadPageOf({serviceOrder(kOtherId, u"TO-0"_s)}, 1);
     const QJsonObject record{{u"idempotency_key"_s, u"desktop-order:kept-key"_s},
@@ -302,7 +342,8 @@ void OrderStoreTest::registerPayment() {
 
     const QString key = u"desktop-order-payment:"_s + kOrderId + u":form"_s;
     const auto outcome =
-        testing::finish(store().registerPayment(kOrderId, 100, u"现金"_s, u"R-9"_s, key));
+        testing::finish(store().registerPayment(*store().getByID(kOrderId), 100, u"现金"_s,
+                                                u"R-9"_s, key));
     QVERIFY2(!outcome.failed, qPrintable(outcome.message));
     QCOMPARE(outcome.value->value(u"paid_amount"_s).toDouble(), 500.0);
     QCOMPARE(store().getByID(kOrderId)->value(u"remaining_amount"_s).toDouble(), 500.0);
@@ -324,7 +365,7 @@ void OrderStoreTest::registerPaymentRefusedSendsNothing_data() {
     QTest::addColumn<QString>("orderId");
     QTest::addColumn<double>("amount");
     QTest::addColumn<QString>("message");
-    QTest::newRow("order not in the list") << kOtherId << 10.0 << u"未找到订单"_s;
+    QTest::newRow("a record without its id") << kOtherId << 10.0 << u"未找到订单"_s;
     QTest::newRow("too much") << kOrderId << 600.5 << u"收款金额不能超过订单未收金额"_s;
     QTest::newRow("nothing") << kOrderId << 0.0 << u"收款金额必须大于 0"_s;
 }
@@ -334,8 +375,9 @@ void OrderStoreTest::registerPaymentRefusedSendsNothing() {
     QFETCH(double, amount);
     QFETCH(QString, message);
     loadPageOf({serviceOrder(kOrderId, u"TO-1"_s)}, 1);
+    const QJsonObject order = store().getByID(orderId).value_or(QJsonObject());
     const auto outcome =
-        testing::finish(store().registerPayment(orderId, amount, u"现金"_s, {}, u"k"_s));
+        testing::finish(store().registerPayment(order, amount, u"现金"_s, {}, u"k"_s));
     QVERIFY(outcome.failed);
     QCOMPARE(outcome.message, message);
     QCOMPARE(server_->requests().size(), 1);

@@ -286,6 +286,20 @@ private Q_SLOTS:
             << QStringList{u"keyword"_s, u"_"_s} << QStringList{u"O'Brien%_"_s};
         QTest::newRow("keyword injection matches nothing")
             << QStringList{u"keyword"_s, u"' OR '1'='1"_s} << QStringList{};
+        // The list shows type, status and collection as labels: the keyword finds them too.
+        QTest::newRow("keyword names a status")
+            << QStringList{u"keyword"_s, u"已付全款"_s} << QStringList{u"赵六"_s};
+        QTest::newRow("keyword names an order type")
+            << QStringList{u"keyword"_s, u"预留订单"_s} << QStringList{u"王五"_s, u"赵六"_s};
+        QTest::newRow("keyword part of a type and a status label")
+            << QStringList{u"keyword"_s, u"预留"_s} << QStringList{u"王五"_s, u"张三"_s, u"赵六"_s};
+        QTest::newRow("keyword names the offline type")
+            << QStringList{u"keyword"_s, u"线下补录订单"_s} << QStringList{u"Abc客户"_s};
+        QTest::newRow("keyword names a collection status")
+            << QStringList{u"keyword"_s, u"部分收款"_s} << QStringList{u"李四"_s};
+        QTest::newRow("keyword label and tab combine")
+            << QStringList{u"tab"_s, u"confirmed"_s, u"keyword"_s, u"已退款"_s}
+            << QStringList{u"O'Brien%_"_s};
         QTest::newRow("status filter shares codes")
             << QStringList{u"status_filter_code"_s, u"group_fee_paid"_s} << QStringList{u"赵六"_s};
         QTest::newRow("status filter pending")

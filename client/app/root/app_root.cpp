@@ -8,6 +8,7 @@
 #include "client/app/shell/application_routes.h"
 #include "client/core/api/api_config.h"
 #include "client/core/routing/router.h"
+#include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
 #include "host/host.h"
 
@@ -59,6 +60,9 @@ void AppRoot::buildMainWindow(const QString& firstRoute) {
 }
 
 void AppRoot::buildDialogWindow(const host::WindowOptions& options) {
+    // The window's own session, from the record the main window keeps, before anything in its
+    // view can call the service.
+    context_->store<core::SessionStore>().restoreFromRecord();
     const core::RouteEntry* entry = applicationRouteTable().findByPath(options.route);
     const QString kind = entry ? entry->dialogKind : QString();
     layout()->addWidget(new DialogWindowHostView(*context_, kind, options.payload, this));

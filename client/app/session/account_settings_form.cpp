@@ -2,6 +2,7 @@
 
 #include "client/app/shell/account_card.h"
 #include "client/app/shell/media_picture.h"
+#include "client/core/api/api_client.h"
 #include "client/core/session/account_settings_rules.h"
 #include "client/ui/icons.h"
 #include "client/ui/image_input.h"
@@ -207,6 +208,10 @@ QWidget* AccountSettingsForm::buildPasswordTab() {
     return tab;
 }
 
+void AccountSettingsForm::setPictureSource(core::ApiClient& api) {
+    pictures_ = &api;
+}
+
 void AccountSettingsForm::setUser(const AccountSettingsUser& user, const QString& avatarAddress) {
     user_ = user;
     avatar_.reset();
@@ -233,11 +238,11 @@ void AccountSettingsForm::showInitial() {
 
 QCoro::Task<void> AccountSettingsForm::loadAvatarPicture(QString address) {
     const quint64 load = ++avatarLoad_;
-    if (address.isEmpty()) {
+    if (address.isEmpty() || !pictures_) {
         co_return;
     }
     const QPointer<AccountSettingsForm> self(this);
-    const QImage picture = co_await fetchMediaPicture(address);
+    const QImage picture = co_await fetchMediaPicture(*pictures_, address);
     // A picture the user chose meanwhile wins over the stored one.
     if (!self || load != avatarLoad_ || avatar_ || picture.isNull()) {
         co_return;

@@ -2,6 +2,7 @@
 
 #include "client/core/session/account_settings_actions.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -13,6 +14,10 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabWidget;
+
+namespace xianyue::core {
+class ApiClient;
+}
 
 namespace xianyue::ui {
 class PasswordInput;
@@ -40,6 +45,9 @@ class AccountSettingsForm : public QWidget {
 
 public:
     explicit AccountSettingsForm(QWidget* parent = nullptr);
+
+    // The request layer that fetches the avatar picture; without one the initial stays.
+    void setPictureSource(core::ApiClient& api);
 
     // Shows the user; `avatarAddress` is the resolved picture address (empty: none). A picture
     // chosen but not yet saved is dropped.
@@ -98,6 +106,7 @@ private:
 
     AccountSettingsUser user_;
     std::optional<core::AvatarFile> avatar_;
+    QPointer<core::ApiClient> pictures_;
     // Counts avatar loads so that a late answer for an older address is dropped.
     quint64 avatarLoad_ = 0;
 };

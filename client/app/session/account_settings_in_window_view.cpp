@@ -37,6 +37,7 @@ AccountSettingsInWindowView::AccountSettingsInWindowView(core::WindowContext& co
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(form_);
+    form_->setPictureSource(context_.api());
     connect(form_, &AccountSettingsForm::saveProfileRequested, this,
             &AccountSettingsInWindowView::startProfileSave);
     connect(form_, &AccountSettingsForm::changePasswordRequested, this,

@@ -84,6 +84,7 @@ AccountSettingsWindowView::AccountSettingsWindowView(core::WindowContext& contex
     layout->addLayout(header);
 
     form_ = new AccountSettingsForm(this);
+    form_->setPictureSource(context_.api());
     layout->addWidget(form_, 1);
 
     auto* footer = new QFrame(this);

@@ -2,10 +2,15 @@
 
 #include "client/core/api/api_client.h"
 #include "client/core/api/api_messages.h"
+#include "client/core/dialogs/dialog_relay.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
 #include "client/ui/toast.h"
+#include "host/event_hub.h"
+#include "host/host.h"
 
+#include <QDebug>
+#include <QJsonObject>
 #include <QWidget>
 
 using namespace Qt::StringLiterals;
@@ -18,7 +23,25 @@ SessionExpiryGuard::SessionExpiryGuard(core::WindowContext& context, QWidget* an
     // Queued: the failing request finishes unwinding first, so a session restore that the
     // service refused has already cleared itself and ends silently on the login view.
     connect(&context.api(), &core::ApiClient::authenticationExpired, this,
-            &SessionExpiryGuard::handleExpiry, Qt::QueuedConnection);
+            &SessionExpiryGuard::onExpired, Qt::QueuedConnection);
+    if (context.isMainWindow()) {
+        if (host::EventHub* events = context.events()) {
+            events->listen(context.label(), core::windowEventName(kSessionExpiredTopic), this,
+                           [this](const host::HostEvent& event) {
+                               if (event.sourceLabel.startsWith(host::kDialogLabelPrefix)) {
+                                   handleExpiry();
+                               }
+                           });
+        }
+    }
+}
+
+void SessionExpiryGuard::onExpired() {
+    if (context_.isDialogWindow()) {
+        reportToMainWindow();
+    } else {
+        handleExpiry();
+    }
 }
 
 void SessionExpiryGuard::handleExpiry() {
@@ -35,6 +58,16 @@ void SessionExpiryGuard::handleExpiry() {
     if (window) {
         ui::toastWarning(window, core::api_messages::kSessionExpired.toString());
     }
+}
+
+void SessionExpiryGuard::reportToMainWindow() {
+    host::EventHub* events = context_.events();
+    if (!events) {
+        qWarning().noquote() << u"无法通知主窗口登录状态已失效"_s;
+        return;
+    }
+    events->emitTo(host::kMainWindowLabel, core::windowEventName(kSessionExpiredTopic),
+                   QJsonObject{}, context_.label());
 }
 
 }  // namespace xianyue::app

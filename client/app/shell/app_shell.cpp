@@ -67,13 +67,15 @@ AppShell::AppShell(core::WindowContext& context, core::Router& router, QWidget* 
     auto* main = new QVBoxLayout();
     main->setContentsMargins(0, 0, 0, 0);
     main->setSpacing(0);
-    main->addWidget(buildTopBar());
+    topBar_ = buildTopBar();
+    main->addWidget(topBar_);
     main->addWidget(pageHost_, 1);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(buildSideBar());
+    sideBar_ = buildSideBar();
+    layout->addWidget(sideBar_);
     layout->addLayout(main, 1);
 
     buildAccountMenu();
@@ -339,6 +341,10 @@ void AppShell::onSessionChanged() {
 }
 
 void AppShell::onRouteChanged(const core::RouteState& route) {
+    // A frame route shows the page alone: no menu, no top bar, no account card.
+    const bool framed = route.entry.kind == core::RouteKind::FramePage;
+    sideBar_->setVisible(!framed);
+    topBar_->setVisible(!framed);
     menu_->setCurrentPath(route.path);
     updateBreadcrumb();
 }
@@ -394,7 +400,7 @@ void AppShell::updateBreadcrumb() {
 
 QCoro::Task<void> AppShell::loadAvatar(QString address) {
     const QPointer<AppShell> self(this);
-    const QImage picture = co_await fetchMediaPicture(address);
+    const QImage picture = co_await fetchMediaPicture(context_.api(), address);
     if (!self || address != avatarAddress_) {
         co_return;
     }
@@ -403,7 +409,7 @@ QCoro::Task<void> AppShell::loadAvatar(QString address) {
 
 QCoro::Task<void> AppShell::loadLogo(QString address) {
     const QPointer<AppShell> self(this);
-    const QImage logo = co_await fetchMediaPicture(address);
+    const QImage logo = co_await fetchMediaPicture(context_.api(), address);
     if (!self || address != logoAddress_) {
         co_return;
     }

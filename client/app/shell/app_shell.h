@@ -67,6 +67,9 @@ public:
     BrandBlock* brandBlock() const { return brand_; }
     ShellView* pageHost() const { return pageHost_; }
     QWidget* notificationSlot() const { return notificationSlot_; }
+    // The side bar (brand, menu, account card) and the top bar; a frame route hides both.
+    QWidget* sideBar() const { return sideBar_; }
+    QWidget* topBar() const { return topBar_; }
     QString breadcrumbText() const;
 
     // Pops the account menu up above the account card.
@@ -99,6 +102,8 @@ private:
     core::SessionStore& session_;
     core::MainWindowRelays* relays_;
 
+    QWidget* sideBar_ = nullptr;
+    QWidget* topBar_ = nullptr;
     BrandBlock* brand_ = nullptr;
     NavigationMenuView* menu_ = nullptr;
     AccountCard* accountCard_ = nullptr;

@@ -2,6 +2,7 @@
 
 #include "client/app/shell/menu_icons.h"
 #include "client/app/shell/shell_style.h"
+#include "client/ui/activation.h"
 #include "client/ui/icons.h"
 
 #include <QPainter>
@@ -115,7 +116,9 @@ void NavigationMenuView::setMenu(const QList<core::MenuSection>& menu) {
 
 QPushButton* NavigationMenuView::addLeaf(const QString& label, const QString& route,
                                          const QString& iconName, bool child) {
-    auto* button = new QPushButton(label, content_);
+    // Checked marks the current page; a screen reader's press or toggle opens the page like a
+    // click (a plain checkable button would only flip the mark).
+    auto* button = new ui::ActivationButton(label, content_);
     button->setObjectName(child ? u"menuChild"_s : u"menuLeaf"_s);
     button->setAccessibleName(label);
     button->setCheckable(true);

@@ -1,6 +1,8 @@
 #include "client/core/api/api_address.h"
 
 #include "client/core/api/api_config.h"
+#include "client/core/api/api_error.h"
+#include "client/core/api/api_messages.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -75,6 +77,20 @@ QString safeHttpAddress(const QUrl& url) {
 }
 
 }  // namespace
+
+QString apiPath(std::initializer_list<QStringView> segments) {
+    QStringList encoded;
+    encoded.reserve(qsizetype(segments.size()));
+    for (const QStringView segment : segments) {
+        if (segment.isEmpty() || segment == u"." || segment == u"..") {
+            throw ApiRequestError(api_messages::kInvalidSelection.toString(), 400);
+        }
+        // Only the unreserved characters stay as they are; "/", "?", "#", "%" and the rest are
+        // escaped.
+        encoded.append(QString::fromLatin1(QUrl::toPercentEncoding(segment.toString())));
+    }
+    return encoded.join(u'/');
+}
 
 QString encodeQuery(const QueryItems& query) {
     QStringList pairs;

@@ -7,6 +7,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include <initializer_list>
+
 #include <utility>
 
 namespace xianyue::core {
@@ -14,6 +16,16 @@ namespace xianyue::core {
 // Query parameters in the order they are sent. A null value or empty text is left out; lists
 // are joined with ","; booleans become "true"/"false"; 0 and false stay.
 using QueryItems = QList<std::pair<QString, QVariant>>;
+
+// A relative request path built from segments, each percent-encoded on its own, so that an id
+// holding "/", "?", "#" or "%" stays one segment of the endpoint it was meant for:
+//
+//   apiPath({u"orders", orderId, u"payments"})   // "orders/a%2Fb/payments" for id "a/b"
+//
+// An empty segment, "." or ".." would still move the call elsewhere (servers and proxies fold
+// them), so such a segment throws ApiRequestError ("选择的数据无效，请重新选择", status 400)
+// and nothing is sent.
+QString apiPath(std::initializer_list<QStringView> segments);
 
 // The encoded query text ("a=1&b=x%20y"), without "?".
 QString encodeQuery(const QueryItems& query);

@@ -1,6 +1,7 @@
 #include "client/core/api/api_client.h"
 
 #include "client/core/api/api_address.h"
+#include "client/core/api/api_config.h"
 #include "client/core/api/api_messages.h"
 #include "client/core/api/error_messages.h"
 #include "client/core/common/json_read.h"
@@ -60,6 +61,9 @@ struct ReplyRelease {
         }
     }
 };
+
+// A picture that has not arrived by then is given up; its stand-in stays.
+constexpr int kMediaTransferTimeoutMs = 15000;
 
 ApiRequestError connectionFailed() {
     return {api_messages::kConnectionFailed.toString(), 0};
@@ -153,6 +157,9 @@ void ApiClient::setToken(const QString& token) {
     }
     m_token = next;
     m_expiryLatched = false;
+    if (!m_keepsSessionRecord) {
+        return;
+    }
     if (m_token.isEmpty()) {
         m_storage->removeItem(storage_keys::kAuthSession.toString());
     } else {
@@ -163,7 +170,9 @@ void ApiClient::setToken(const QString& token) {
 void ApiClient::clearToken() {
     advanceGeneration();
     m_token.clear();
-    m_storage->removeItem(storage_keys::kAuthSession.toString());
+    if (m_keepsSessionRecord) {
+        m_storage->removeItem(storage_keys::kAuthSession.toString());
+    }
 }
 
 void ApiClient::advanceGeneration() {
@@ -277,6 +286,49 @@ QCoro::Task<ApiClient::Exchange> ApiClient::exchange(QString path, RequestOption
     result.contentType = release.reply->rawHeader("Content-Type");
     result.body = release.reply->readAll();
     co_return result;
+}
+
+QCoro::Task<std::optional<QByteArray>> ApiClient::media(QString address, qint64 maxBytes) {
+    const QPointer<ApiClient> self(this);
+    if (!isAllowedServiceAddress(address)) {
+        co_return std::nullopt;
+    }
+    QNetworkRequest request(QUrl(address.trimmed(), QUrl::StrictMode));
+    request.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    request.setAttribute(QNetworkRequest::AuthenticationReuseAttribute, QNetworkRequest::Manual);
+    // Each redirect is held to the same address rule as the first address.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::UserVerifiedRedirectPolicy);
+    request.setTransferTimeout(kMediaTransferTimeoutMs);
+
+    ReplyRelease release{m_network.get(request)};
+    QNetworkReply* reply = release.reply.data();
+    connect(m_abort.get(), &AbortController::aborted, reply, &QNetworkReply::abort);
+    connect(reply, &QNetworkReply::redirected, reply, [reply](const QUrl& target) {
+        if (isAllowedServiceAddress(target.toString(QUrl::FullyEncoded))) {
+            Q_EMIT reply->redirectAllowed();
+        } else {
+            reply->abort();
+        }
+    });
+    // Stops reading once the file can no longer be accepted.
+    connect(reply, &QNetworkReply::downloadProgress, reply,
+            [reply, maxBytes](qint64 received, qint64 total) {
+                if (received > maxBytes || total > maxBytes) {
+                    reply->abort();
+                }
+            });
+    co_await ReplyFinished(reply);
+
+    if (!self || !release.reply || release.reply->error() != QNetworkReply::NoError) {
+        co_return std::nullopt;
+    }
+    const QByteArray body = release.reply->readAll();
+    if (body.size() > maxBytes) {
+        co_return std::nullopt;
+    }
+    co_return body;
 }
 
 QCoro::Task<QJsonValue> ApiClient::json(QString path, RequestOptions options) {

@@ -41,11 +41,23 @@ public:
     // The response body as it is (file downloads, server-side exports); throws ApiRequestError.
     QCoro::Task<QByteArray> binary(QString path, RequestOptions options = {});
 
+    // A picture or other file the service refers to (an avatar, a logo), at an address already
+    // resolved with the media rule. It goes through this window's network like every call, but
+    // never carries the session token (such addresses may point at other hosts); it is fetched
+    // only from an address the client may talk to (HTTPS, or plain HTTP to a loopback host), on
+    // redirects too, and only up to `maxBytes`. Nothing on any failure; it never throws.
+    QCoro::Task<std::optional<QByteArray>> media(QString address, qint64 maxBytes);
+
     // Sets the session token (trimmed) and writes the persisted session record, keeping the user
     // already stored there; an empty token deletes the record.
     void setToken(const QString& token);
     // Cancels everything in flight, forgets the token and deletes the persisted session record.
     void clearToken();
+    // Whether this layer writes and deletes the persisted session record (true by default). A
+    // dialog window's layer only reads it: the record belongs to the main window's session, and a
+    // dialog window that lost its token must not log the main window out.
+    void setKeepsSessionRecord(bool keeps) { m_keepsSessionRecord = keeps; }
+    bool keepsSessionRecord() const { return m_keepsSessionRecord; }
     QString token() const { return m_token; }
     // Changes with every token change; requests remember it to detect a change of session.
     quint64 generation() const { return m_generation; }
@@ -84,6 +96,7 @@ private:
     QString m_token;
     quint64 m_generation = 0;
     bool m_expiryLatched = false;
+    bool m_keepsSessionRecord = true;
     std::unique_ptr<AbortController> m_abort;
     QNetworkAccessManager m_network;
 };

@@ -75,6 +75,15 @@ ApiConfig ApiConfig::fromBuild() {
     return fromSettings(apiBase, QString::fromUtf8(XIANYUE_DEFAULT_SITE_BASE));
 }
 
+bool isAllowedServiceAddress(const QString& address) {
+    const QUrl url(address.trimmed(), QUrl::StrictMode);
+    if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
+        return false;
+    }
+    const QString scheme = url.scheme().toLower();
+    return scheme == u"https" || (scheme == u"http" && isLoopbackHost(url.host()));
+}
+
 QString apiBaseRefusal(const QString& apiBase) {
     const QUrl url(apiBase.trimmed(), QUrl::StrictMode);
     // Never echo credentials someone put into the address.
@@ -82,11 +91,7 @@ QString apiBaseRefusal(const QString& apiBase) {
     if (!url.isValid() || url.isRelative() || url.host().isEmpty()) {
         return u"API 基础地址无效，必须是完整的 HTTPS 地址：%1"_s.arg(shown);
     }
-    const QString scheme = url.scheme().toLower();
-    if (scheme == u"https") {
-        return {};
-    }
-    if (scheme == u"http" && isLoopbackHost(url.host())) {
+    if (isAllowedServiceAddress(apiBase)) {
         return {};
     }
     return u"API 基础地址必须使用 HTTPS（仅本机回环地址可使用 HTTP）：%1"_s.arg(shown);

@@ -18,6 +18,11 @@ struct ApiConfig {
     static ApiConfig fromBuild();
 };
 
+// Whether the client may talk to this address at all: an absolute HTTPS address, or plain HTTP
+// to a loopback host (127.0.0.0/8, ::1, localhost). The API base and every media download
+// follow it.
+bool isAllowedServiceAddress(const QString& address);
+
 // Why `apiBase` must not be used (in Chinese, for stderr), or empty when it is acceptable: the
 // address must be absolute and HTTPS, except on a loopback host (127.0.0.0/8, ::1, localhost)
 // where plain HTTP is allowed.

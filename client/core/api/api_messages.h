@@ -21,5 +21,6 @@ inline constexpr QStringView kTooLarge = u"上传内容超过允许大小，请�
 inline constexpr QStringView kTooManyRequests = u"操作过于频繁，请稍后再试";
 inline constexpr QStringView kServerError = u"服务器处理异常，请稍后重试；若持续出现请联系管理员";
 inline constexpr QStringView kDataGone = u"对应数据不存在或已被删除，请重新选择";
+inline constexpr QStringView kInvalidSelection = u"选择的数据无效，请重新选择";
 
 }  // namespace xianyue::core::api_messages

@@ -67,7 +67,7 @@ void deletePersistedSession(LocalStorage& storage) {
     storage.removeItem(sessionKey());
 }
 
-std::optional<PersistedSession> readPersistedSession(LocalStorage& storage) {
+std::optional<PersistedSession> readPersistedSession(LocalStorage& storage, bool dropUnusable) {
     const std::optional<QString> stored = storage.getItem(sessionKey());
     if (!stored) {
         return std::nullopt;
@@ -80,7 +80,9 @@ std::optional<PersistedSession> readPersistedSession(LocalStorage& storage) {
     // A record that cannot be used would only fail again at the next start: drop it.
     if (error.error != QJsonParseError::NoError || !document.isObject() || !version.isDouble() ||
         version.toDouble() != 1 || token.isEmpty()) {
-        deletePersistedSession(storage);
+        if (dropUnusable) {
+            deletePersistedSession(storage);
+        }
         return std::nullopt;
     }
     PersistedSession session;

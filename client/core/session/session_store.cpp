@@ -198,17 +198,9 @@ QCoro::Task<bool> SessionStore::restoreSession() {
     if (authenticated_ && !context_.api().token().isEmpty()) {
         co_return true;
     }
-    const std::optional<PersistedSession> record = readPersistedSession(context_.storage());
-    if (!record || record->token.isEmpty()) {
+    if (!restoreFromRecord()) {
         clearSession();
         co_return false;
-    }
-    context_.api().setToken(record->token);
-    // The stored user lets the shell draw at once; the service's answer below corrects it.
-    if (record->user && !record->user->user_id.isEmpty()) {
-        user_ = *record->user;
-        authenticated_ = true;
-        Q_EMIT changed();
     }
 
     bool restored = false;
@@ -230,7 +222,26 @@ QCoro::Task<bool> SessionStore::restoreSession() {
     co_return restored;
 }
 
+bool SessionStore::restoreFromRecord() {
+    const std::optional<PersistedSession> record =
+        readPersistedSession(context_.storage(), context_.keepsSessionRecord());
+    if (!record || record->token.isEmpty()) {
+        return false;
+    }
+    context_.api().setToken(record->token);
+    // The stored user lets the shell draw at once; the service's answer corrects it.
+    if (record->user && !record->user->user_id.isEmpty()) {
+        user_ = *record->user;
+        authenticated_ = true;
+        Q_EMIT changed();
+    }
+    return true;
+}
+
 void SessionStore::persistAuthSession() {
+    if (!context_.keepsSessionRecord()) {
+        return;
+    }
     const QString token = context_.api().token();
     if (!token.isEmpty() && authenticated_ && !user_.user_id.isEmpty()) {
         writePersistedSession(context_.storage(), token, user_);
@@ -264,7 +275,9 @@ void SessionStore::updateCurrentUser(const QJsonObject& serviceUser) {
 
 void SessionStore::clearSession() {
     context_.api().clearToken();
-    deletePersistedSession(context_.storage());
+    if (context_.keepsSessionRecord()) {
+        deletePersistedSession(context_.storage());
+    }
     context_.stores().resetAll();
     destroyDialogWindowsQuietly(QPointer<WindowContext>(&context_));
     authenticated_ = false;

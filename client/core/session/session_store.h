@@ -25,8 +25,10 @@ struct PersistedSession {
     std::optional<CurrentUser> user;  // present when the record carried a user object
 };
 
-// Reads the persisted record; a record that cannot be used is deleted and nothing is returned.
-std::optional<PersistedSession> readPersistedSession(class LocalStorage& storage);
+// Reads the persisted record; a record that cannot be used gives nothing and, when
+// `dropUnusable` is set, is deleted.
+std::optional<PersistedSession> readPersistedSession(class LocalStorage& storage,
+                                                     bool dropUnusable = true);
 
 // The session store `session` of one window: who is logged in, with which role and codes, and
 // the remembered login of the login view.
@@ -51,6 +53,11 @@ public:
     // Throws ApiRequestError with the message to show.
     QCoro::Task<void> login(QString account, QString password);
     QCoro::Task<bool> restoreSession();
+    // Takes the session of the persisted record without asking the service: the token, and the
+    // user when the record has one (then authenticated). False when there is no usable record.
+    // A dialog window does this once, before its view is built, so its first call carries the
+    // token.
+    bool restoreFromRecord();
     void persistAuthSession();
     // Clears the session whether or not the service call worked; rethrows its failure after.
     QCoro::Task<void> logout();

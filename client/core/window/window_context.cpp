@@ -12,7 +12,10 @@ WindowContext::WindowContext(QString label, ApiConfig config, host::Host* host,
       label_(std::move(label)),
       host_(host),
       storage_(storage ? storage : &LocalStorage::instance()),
-      api_(std::move(config), storage_) {}
+      api_(std::move(config), storage_) {
+    // The persisted session record is the main window's: other windows only read it.
+    api_.setKeepsSessionRecord(keepsSessionRecord());
+}
 
 WindowContext::~WindowContext() {
     // Stores go first: they may still reach the request layer while they wind down.
@@ -22,6 +25,10 @@ WindowContext::~WindowContext() {
 
 bool WindowContext::isMainWindow() const {
     return label_ == host::kMainWindowLabel;
+}
+
+bool WindowContext::keepsSessionRecord() const {
+    return !isDialogWindow();
 }
 
 bool WindowContext::isDialogWindow() const {

@@ -36,6 +36,9 @@ public:
     const QString& label() const { return label_; }
     bool isMainWindow() const;
     bool isDialogWindow() const;
+    // Whether this window writes and deletes the persisted session record. Dialog windows take
+    // their session from it but leave it to the main window.
+    bool keepsSessionRecord() const;
 
     ApiClient& api() { return api_; }
     StoreRegistry& stores() { return stores_; }

@@ -187,7 +187,7 @@ PermissionCheck sessionPermissionCheck(core::WindowContext& context) {
             return core::hasPermission(session.user(), code);
         }
         const std::optional<core::PersistedSession> persisted =
-            core::readPersistedSession(window->storage());
+            core::readPersistedSession(window->storage(), window->keepsSessionRecord());
         return persisted && persisted->user && core::hasPermission(*persisted->user, code);
     };
 }
@@ -402,9 +402,7 @@ QWidget* ModuleDetailDialog::buildFooter() {
     m_close->setAutoDefault(false);
     connect(m_close, &QPushButton::clicked, this, &ModuleDetailDialog::closeRequested);
     layout->addWidget(m_close);
-    if (m_payload.pageKey == kOrdersPageKey && !m_payload.primaryText.trimmed().isEmpty()) {
-        layout->addWidget(addActionButton(footer, m_payload.primaryText, u"primary"_s));
-    }
+    // A read-only record has no submit: the payload's primary text is no button here.
     return footer;
 }
 

@@ -68,7 +68,14 @@ bool snapshot(const xianyue::service::BuiltInRole& role, const QDir& folder) {
         return false;
     }
     QTest::qWait(50);
-    return shell.grab().save(folder.filePath(role.code + u"-section.png"_s)) && saved;
+    saved = shell.grab().save(folder.filePath(role.code + u"-section.png"_s)) && saved;
+
+    // The same page on its frame route: the page alone, without the shell around it.
+    if (!window.go(u"/frame"_s + sectionPage(role.code))) {
+        return false;
+    }
+    QTest::qWait(50);
+    return shell.grab().save(folder.filePath(role.code + u"-frame.png"_s)) && saved;
 }
 
 }  // namespace

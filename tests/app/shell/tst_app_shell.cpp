@@ -18,10 +18,13 @@
 #include "service/local_service.h"
 #include "tests/core/api/scripted_http_server.h"
 
+#include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QAction>
 #include <QBuffer>
 #include <QLabel>
 #include <QMenu>
+#include <QNetworkProxy>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QTest>
@@ -129,6 +132,8 @@ private Q_SLOTS:
     void menuFollowsTheUser_data();
     void menuFollowsTheUser();
     void clickingALeafNavigates();
+    void everyEntryOpensThroughItsAccessibleAction_data();
+    void everyEntryOpensThroughItsAccessibleAction();
     void sectionsOpenWithTheRouteAndToggle();
     void breadcrumbNamesThePage_data();
     void breadcrumbNamesThePage();
@@ -139,11 +144,14 @@ private Q_SLOTS:
     void logoutAlwaysEndsOnTheLogin();
     void anotherHomeMovesOffTheOldWorkbench();
     void pageHostFollowsTheFramePath();
+    void frameRouteShowsThePageAlone();
     void openingSwitchesProfileAndStartsAllowedLoads_data();
     void openingSwitchesProfileAndStartsAllowedLoads();
     void answersDialogRequestsWhileItExists();
     void mediaPicture_data();
     void mediaPicture();
+    void mediaKeepsTheAddressRule_data();
+    void mediaKeepsTheAddressRule();
     void avatarLoadsWithoutTheToken();
 
 private:
@@ -220,6 +228,53 @@ void AppShellTest::clickingALeafNavigates() {
     QVERIFY(menu.sectionButton(u"客户中心"_s)->property("current").toBool());
     QCOMPARE(shell.breadcrumbText(), u"客户中心 / 客户列表"_s);
     QCOMPARE(shell.pageHost()->page()->objectName(), u"testPage"_s);
+}
+
+// What a screen reader does: open a closed section with its press action, then activate the
+// entry with its press or toggle action. Every entry of the menu opens its page that way.
+void AppShellTest::everyEntryOpensThroughItsAccessibleAction_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("press") << QAccessibleActionInterface::pressAction();
+    QTest::newRow("toggle") << QAccessibleActionInterface::toggleAction();
+}
+
+void AppShellTest::everyEntryOpensThroughItsAccessibleAction() {
+    QFETCH(QString, action);
+    m_window->signIn(builtInUser(u"admin"_s));
+    QVERIFY(m_window->go(u"/customers"_s));
+    app::AppShell shell(m_window->context, m_window->router);
+    shell.resize(1368, 824);
+    shell.show();
+    app::NavigationMenuView& menu = *shell.navigationMenu();
+
+    qsizetype opened = 0;
+    for (const core::MenuSection& section : menu.menu()) {
+        const QList<core::MenuLeaf> leaves =
+            section.isLeaf() ? QList<core::MenuLeaf>{{section.label, section.route}}
+                             : section.children;
+        for (const core::MenuLeaf& leaf : leaves) {
+            QPushButton* button = menu.leafButton(leaf.label);
+            QVERIFY2(button, qPrintable(leaf.label));
+            if (!button->isVisible()) {
+                QAccessibleInterface* header =
+                    QAccessible::queryAccessibleInterface(menu.sectionButton(section.label));
+                QVERIFY(header && header->actionInterface());
+                header->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                QTRY_VERIFY2(button->isVisible(), qPrintable(section.label));
+            }
+            QAccessibleInterface* entry = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(entry && entry->actionInterface());
+            QVERIFY2(entry->actionInterface()->actionNames().contains(action),
+                     qPrintable(leaf.label));
+            entry->actionInterface()->doAction(action);
+            QTRY_VERIFY2(core::isMenuRouteActive(leaf.route, m_window->router.current().path),
+                         qPrintable(leaf.label + u" -> "_s + m_window->router.current().path));
+            QVERIFY(button->isChecked());
+            QVERIFY(entry->state().checked);
+            ++opened;
+        }
+    }
+    QCOMPARE(opened, menu.leafButtons().size());
 }
 
 void AppShellTest::sectionsOpenWithTheRouteAndToggle() {
@@ -397,6 +452,32 @@ void AppShellTest::pageHostFollowsTheFramePath() {
     QVERIFY(!host.documentScroll());
 }
 
+void AppShellTest::frameRouteShowsThePageAlone() {
+    m_window->signIn(builtInUser(u"admin"_s));
+    QVERIFY(m_window->go(u"/frame/customers"_s));
+    app::AppShell shell(m_window->context, m_window->router);
+    shell.resize(1368, 824);
+    shell.show();
+    const auto framed = [&shell]() {
+        return !shell.sideBar()->isVisible() && !shell.topBar()->isVisible() &&
+               !shell.navigationMenu()->isVisible() && !shell.accountCard()->isVisible() &&
+               !shell.notificationSlot()->isVisible();
+    };
+    QVERIFY(framed());
+    QVERIFY(shell.pageHost()->page() && shell.pageHost()->page()->isVisible());
+    QCOMPARE(shell.pageHost()->selection().view, core::PageView::CustomerList);
+
+    // The same page on its main route comes back into the shell.
+    QVERIFY(m_window->go(u"/customers"_s));
+    QVERIFY(shell.sideBar()->isVisible() && shell.topBar()->isVisible());
+    QVERIFY(shell.navigationMenu()->isVisible() && shell.accountCard()->isVisible());
+    QVERIFY(shell.pageHost()->page()->isVisible());
+
+    QVERIFY(m_window->go(u"/frame/finance/invoices"_s));
+    QVERIFY(framed());
+    QCOMPARE(qobject_cast<QLabel*>(shell.pageHost()->page())->text(), u"finance-invoices"_s);
+}
+
 void AppShellTest::openingSwitchesProfileAndStartsAllowedLoads_data() {
     QTest::addColumn<QStringList>("codes");
     QTest::addColumn<int>("enterpriseLoads");
@@ -496,11 +577,56 @@ void AppShellTest::mediaPicture() {
     xianyue::testing::ScriptedHttpServer server;
     QVERIFY(server.start());
     server.enqueue(answer);
-    const QImage image = QCoro::waitFor(app::fetchMediaPicture(server.apiBase() + u"/a.png"_s));
+    core::ApiClient& api = m_window->context.api();
+    const QImage image =
+        QCoro::waitFor(app::fetchMediaPicture(api, server.apiBase() + u"/a.png"_s));
     QCOMPARE(!image.isNull(), picture);
 
     // Only web addresses are fetched.
-    QVERIFY(QCoro::waitFor(app::fetchMediaPicture(u"file:///etc/passwd"_s)).isNull());
+    QVERIFY(QCoro::waitFor(app::fetchMediaPicture(api, u"file:///etc/passwd"_s)).isNull());
+}
+
+// Pictures follow the service's address rule: plain HTTP only to this machine. The scripted
+// server stands in as the network's HTTP proxy, so whatever would leave for another host shows
+// up there.
+void AppShellTest::mediaKeepsTheAddressRule_data() {
+    using xianyue::testing::ScriptedResponse;
+    QTest::addColumn<QString>("address");  // "{local}" stands for the scripted server
+    QTest::addColumn<ScriptedResponse>("answer");
+    QTest::addColumn<QStringList>("reached");
+    QTest::newRow("plain http to another host")
+        << u"http://pictures.example/logo.png"_s
+        << ScriptedResponse::raw(200, "image/png", pngBytes()) << QStringList{};
+    QTest::newRow("redirected to plain http elsewhere")
+        << u"{local}/logo.png"_s
+        << ScriptedResponse{302, {{"Location", "http://pictures.example/logo.png"}}, {}}
+        << QStringList{u"/logo.png"_s};
+}
+
+void AppShellTest::mediaKeepsTheAddressRule() {
+    using xianyue::testing::ScriptedResponse;
+    QFETCH(QString, address);
+    QFETCH(ScriptedResponse, answer);
+    QFETCH(QStringList, reached);
+    xianyue::testing::ScriptedHttpServer server;
+    QVERIFY(server.start());
+    server.enqueue(answer);
+    server.setDefaultResponse(ScriptedResponse::raw(200, "image/png", pngBytes()));
+    const quint16 port = quint16(QUrl(server.apiBase()).port());
+    const QString local = u"http://127.0.0.1:"_s + QString::number(port);
+    const QNetworkProxy previous = QNetworkProxy::applicationProxy();
+    QNetworkProxy::setApplicationProxy(
+        QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
+    const QImage image = QCoro::waitFor(
+        app::fetchMediaPicture(m_window->context.api(), address.replace(u"{local}"_s, local)));
+    QNetworkProxy::setApplicationProxy(previous);
+    QVERIFY(image.isNull());
+    QTest::qWait(50);
+    QStringList targets;
+    for (const auto& request : server.requests()) {
+        targets.append(QUrl(QString::fromLatin1(request.target)).path());
+    }
+    QCOMPARE(targets, reached);
 }
 
 void AppShellTest::avatarLoadsWithoutTheToken() {

@@ -1,5 +1,6 @@
 #include "client/core/api/api_address.h"
 #include "client/core/api/api_config.h"
+#include "client/core/api/api_error.h"
 
 #include <QJsonArray>
 #include <QTest>
@@ -15,6 +16,10 @@ private Q_SLOTS:
     void buildAddress_data();
     void buildAddress();
     void queryValuesSurviveEncoding();
+    void apiPathKeepsIdsInTheirSegment_data();
+    void apiPathKeepsIdsInTheirSegment();
+    void apiPathRefusesSegmentsThatMove_data();
+    void apiPathRefusesSegmentsThatMove();
     void resolveMediaAddress_data();
     void resolveMediaAddress();
     void resolveSiteLink_data();
@@ -71,6 +76,54 @@ void ApiAddressTest::queryValuesSurviveEncoding() {
     const QUrlQuery query(url);
     QCOMPARE(query.queryItemValue(u"q&x"_s, QUrl::FullyDecoded), tricky);
     QVERIFY(!url.toString(QUrl::FullyEncoded).contains(u'+'));  // "+" would read as a space
+}
+
+// Hostile ids: each must stay one segment between "orders" and "payments", in the path that
+// is finally sent.
+void ApiAddressTest::apiPathKeepsIdsInTheirSegment_data() {
+    QTest::addColumn<QString>("id");
+    QTest::addColumn<QString>("encoded");
+    QTest::newRow("plain uuid") << u"3f2b6c1e-8d4a-4b7e-9c21-5a6d7e8f9012"_s
+                                << u"3f2b6c1e-8d4a-4b7e-9c21-5a6d7e8f9012"_s;
+    QTest::newRow("slash") << u"a/b"_s << u"a%2Fb"_s;
+    QTest::newRow("parent then folder") << u"../x"_s << u"..%2Fx"_s;
+    QTest::newRow("question mark") << u"a?b"_s << u"a%3Fb"_s;
+    QTest::newRow("hash") << u"a#b"_s << u"a%23b"_s;
+    QTest::newRow("already encoded slash") << u"%2F"_s << u"%252F"_s;
+    QTest::newRow("spaces") << u" a b "_s << u"%20a%20b%20"_s;
+    QTest::newRow("backslash") << u"a\\b"_s << u"a%5Cb"_s;
+    QTest::newRow("chinese") << u"订单"_s << u"%E8%AE%A2%E5%8D%95"_s;
+    QTest::newRow("three dots") << u"..."_s << u"..."_s;
+}
+
+void ApiAddressTest::apiPathKeepsIdsInTheirSegment() {
+    QFETCH(QString, id);
+    QFETCH(QString, encoded);
+    const QString path = xianyue::core::apiPath({u"orders", id, u"payments"});
+    QCOMPARE(path, u"orders/"_s + encoded + u"/payments"_s);
+    const QUrl url = xianyue::core::buildAddress(u"https://svc.example/api"_s, path);
+    QCOMPARE(url.path(QUrl::FullyEncoded), u"/api/orders/"_s + encoded + u"/payments"_s);
+    QVERIFY(!url.hasQuery());
+    QVERIFY(!url.hasFragment());
+}
+
+// Segments that servers fold away would still move the call: nothing is built for them.
+void ApiAddressTest::apiPathRefusesSegmentsThatMove_data() {
+    QTest::addColumn<QString>("id");
+    QTest::newRow("parent") << u".."_s;
+    QTest::newRow("current") << u"."_s;
+    QTest::newRow("empty") << QString();
+}
+
+void ApiAddressTest::apiPathRefusesSegmentsThatMove() {
+    QFETCH(QString, id);
+    try {
+        const QString path = xianyue::core::apiPath({u"orders", id, u"payments"});
+        QFAIL(qPrintable(u"built "_s + path));
+    } catch (const xianyue::core::ApiRequestError& error) {
+        QCOMPARE(error.message(), u"选择的数据无效，请重新选择"_s);
+        QCOMPARE(error.status(), 400);
+    }
 }
 
 void ApiAddressTest::resolveMediaAddress_data() {

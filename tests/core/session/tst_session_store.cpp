@@ -351,7 +351,8 @@ private Q_SLOTS:
         QVERIFY(!outcome->failed);
         QCOMPARE(*outcome->value, restored);
         QCOMPARE(session.authenticated(), restored);
-        QCOMPARE(bed_->storage().getItem(kSessionKey).has_value(), restored);
+        // The record is the main window's: a dialog window reads it, never drops or rewrites it.
+        QCOMPARE(bed_->storage().getItem(kSessionKey).has_value(), kind != u"none");
         if (restored) {
             QCOMPARE(bed_->context(label).api().token(), token);
             QCOMPARE(session.user().role, u"店长"_s);

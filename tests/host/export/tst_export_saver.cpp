@@ -4,6 +4,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -53,6 +55,33 @@ host::SaveLocationChooser answering(std::shared_ptr<Offer> offer, std::optional<
     };
 }
 
+// Stands in for the user choosing several times: one answer per time the dialog shows.
+QCoro::Task<std::optional<QUrl>> nextAnswer(std::shared_ptr<QStringList> offered,
+                                            std::shared_ptr<QList<std::optional<QUrl>>> remaining,
+                                            QString defaultName) {
+    offered->append(defaultName);
+    co_return remaining->isEmpty() ? std::nullopt : remaining->takeFirst();
+}
+
+host::SaveLocationChooser answeringInTurn(std::shared_ptr<QStringList> offered,
+                                          QList<std::optional<QUrl>> answers) {
+    auto remaining = std::make_shared<QList<std::optional<QUrl>>>(std::move(answers));
+    return [offered, remaining](QString defaultName, QString) {
+        return nextAnswer(offered, remaining, std::move(defaultName));
+    };
+}
+
+// Stands in for the user asked about replacing: records the path, answers `replace`.
+QCoro::Task<bool> answerReplace(std::shared_ptr<QStringList> asked, bool replace, QString path) {
+    asked->append(path);
+    co_return replace;
+}
+
+host::ReplaceConfirmer confirming(std::shared_ptr<QStringList> asked, bool replace) {
+    return
+        [asked, replace](QString path) { return answerReplace(asked, replace, std::move(path)); };
+}
+
 QString base64Of(const QByteArray& bytes) {
     return QString::fromLatin1(bytes.toBase64());
 }
@@ -99,6 +128,15 @@ QFileDialog* openSaveDialog() {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible()) {
             return dialog;
+        }
+    }
+    return nullptr;
+}
+
+QMessageBox* openMessageBox() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+            return box;
         }
     }
     return nullptr;
@@ -161,6 +199,55 @@ private Q_SLOTS:
         QVERIFY(save(u"订单.csv"_s, "new",
                      answering(std::make_shared<Offer>(), QUrl::fromLocalFile(path))));
         QCOMPARE(contentOf(path), QByteArray("new"));
+    }
+
+    // The dialog asked about "报表.txt"; the export is saved as "报表.csv", which is asked about
+    // in turn. A "no" shows the dialog again; a file the name change does not touch is not
+    // asked about.
+    void changedNameAsksBeforeReplacing_data() {
+        QTest::addColumn<QString>("chosenName");
+        QTest::addColumn<bool>("existing");
+        QTest::addColumn<bool>("replace");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("dialogs");
+        QTest::newRow("replace confirmed")
+            << u"报表.txt"_s << true << true << true << QByteArray("new") << 1;
+        QTest::newRow("replace refused, then cancelled")
+            << u"报表.txt"_s << true << false << true << QByteArray("old") << 2;
+        QTest::newRow("typed without extension")
+            << u"报表"_s << true << false << true << QByteArray("old") << 2;
+        QTest::newRow("nothing there yet")
+            << u"报表.txt"_s << false << false << false << QByteArray("new") << 1;
+        QTest::newRow("name as typed: the dialog asked already")
+            << u"报表.csv"_s << true << false << false << QByteArray("new") << 1;
+    }
+    void changedNameAsksBeforeReplacing() {
+        QFETCH(QString, chosenName);
+        QFETCH(bool, existing);
+        QFETCH(bool, replace);
+        QFETCH(bool, asked);
+        QFETCH(QByteArray, content);
+        QFETCH(int, dialogs);
+        const QString target = folder_.filePath(u"报表.csv"_s);
+        if (existing) {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+        const auto offered = std::make_shared<QStringList>();
+        const auto questions = std::make_shared<QStringList>();
+        auto saving = host::saveExportFileWith(
+            u"报表.csv"_s, base64Of("new"),
+            answeringInTurn(offered, {QUrl::fromLocalFile(folder_.filePath(chosenName))}),
+            confirming(questions, replace));
+        const bool written = finish(saving);
+        QCOMPARE(written, content == "new");
+        QCOMPARE(contentOf(target), content);
+        QCOMPARE(*questions, asked ? QStringList{target} : QStringList{});
+        QCOMPARE(offered->size(), dialogs);
+        QCOMPARE(offered->last(), u"报表.csv"_s);
+        QCOMPARE(QDir(folder_.path()).entryList(QDir::Files), QStringList{u"报表.csv"_s});
     }
 
     void cancelledDialogWritesNothing() {
@@ -240,6 +327,35 @@ private Q_SLOTS:
         static_cast<QDialog*>(dialog)->accept();  // QFileDialog hides it
         QVERIFY(finish(saving));
         QCOMPARE(contentOf(folder_.filePath(u"月报.xlsx"_s)), QByteArray("PK"));
+    }
+
+    // The real question after the real dialog: shown without blocking, "替换" replaces.
+    void platformAsksBeforeReplacingChangedName() {
+        const QString target = folder_.filePath(u"报表.csv"_s);
+        {
+            QFile file(target);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("old");
+        }
+        auto saving = host::saveExportFile(u"报表.csv"_s, base64Of("new"));
+        QFileDialog* dialog = openSaveDialog();
+        QVERIFY(dialog);
+        dialog->selectFile(folder_.filePath(u"报表.txt"_s));
+        static_cast<QDialog*>(dialog)->accept();
+        QMessageBox* question = nullptr;
+        QTRY_VERIFY((question = openMessageBox()));
+        QCOMPARE(question->text(), u"“报表.csv”已存在。\n要替换它吗？"_s);
+        QCOMPARE(contentOf(target), QByteArray("old"));
+        QPushButton* replace = nullptr;
+        for (QAbstractButton* button : question->buttons()) {
+            if (button->text() == u"替换") {
+                replace = qobject_cast<QPushButton*>(button);
+            }
+        }
+        QVERIFY(replace);
+        replace->click();
+        QVERIFY(finish(saving));
+        QCOMPARE(contentOf(target), QByteArray("new"));
     }
 
     void platformDialogsWaitSideBySide() {

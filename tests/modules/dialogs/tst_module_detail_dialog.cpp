@@ -11,6 +11,7 @@
 #include "client/ui/data_table.h"
 #include "client/ui/style.h"
 
+#include <QFrame>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -74,7 +75,7 @@ private Q_SLOTS:
               u"基础信息"_s}) {
             QVERIFY2(texts.contains(expected), qPrintable(expected));
         }
-        // Only orders carry the order buttons and a primary footer button.
+        // Only orders carry the order buttons.
         QVERIFY(!dialog.actionButton(u"导出订单"_s));
         QVERIFY(dialog.actionButton(u"编辑资料"_s));
         QCOMPARE(dialog.closeButton()->text(), u"关闭"_s);
@@ -114,11 +115,9 @@ private Q_SLOTS:
         ModuleDetailDialog dialog(windows_->main(), dialog_samples::orderDetail(),
                                   DialogPresentation::InWindow, holding(codes));
         QCOMPARE(dialog.actionButton(u"线上收款码"_s) != nullptr, paymentCode);
-        for (const QString& label :
-             {u"最终结算"_s, u"导出订单"_s, u"小票打印"_s, u"新增退款"_s, u"新增收款"_s}) {
+        for (const QString& label : {u"最终结算"_s, u"导出订单"_s, u"小票打印"_s, u"新增退款"_s}) {
             QVERIFY2(dialog.actionButton(label), qPrintable(label));
         }
-        QCOMPARE(dialog.actionButton(u"新增收款"_s)->property("variant").toString(), u"primary"_s);
         // The order hides its record number.
         QVERIFY(!labelTexts(&dialog).contains(u"业务编号"_s));
         QVERIFY(labelTexts(&dialog).contains(u"陈嘉禾"_s));
@@ -127,6 +126,22 @@ private Q_SLOTS:
         dialog.actionButton(u"小票打印"_s)->click();
         QCOMPARE(reported.count(), 1);
         QCOMPARE(reported.first().first().toString(), u"小票打印"_s);
+    }
+
+    // The payload's primary text names no footer button: a read-only record only offers its
+    // secondary actions and "关闭".
+    void orderFooterHoldsSecondaryActionsAndClose() {
+        ModuleDetailDialog dialog(windows_->main(), dialog_samples::orderDetail(),
+                                  DialogPresentation::InWindow,
+                                  holding({u"payment.order.create"_s}));
+        auto* footer = dialog.findChild<QFrame*>(u"detailFooter"_s);
+        QVERIFY(footer);
+        QStringList buttons;
+        for (const QPushButton* button : footer->findChildren<QPushButton*>()) {
+            buttons.append(button->text());
+        }
+        QCOMPARE(buttons, (QStringList{u"新增退款"_s, u"关闭"_s}));
+        QVERIFY(!dialog.actionButton(u"新增收款"_s));
     }
 
     void registeredPanelReplacesSectionsAndTabs() {

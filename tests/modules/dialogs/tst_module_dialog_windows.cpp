@@ -221,7 +221,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("staysOpen");
         QTest::newRow("export") << u"导出订单"_s << true;
         QTest::newRow("refund") << u"新增退款"_s << false;
-        QTest::newRow("payment") << u"新增收款"_s << false;
+        QTest::newRow("settlement") << u"最终结算"_s << false;
     }
     void detailWindowReportsActions() {
         QFETCH(QString, action);

@@ -123,10 +123,9 @@ void OrderWindowsTest::detailAndPaymentWindowsWorkThroughTheMainWindow() {
         10000);
     QCOMPARE(detail->dialog()->payload().recordId, orderId);
 
-    // "新增收款" closes the detail; the main window opens the payment form's window.
-    QPushButton* collect = detail->dialog()->actionButton(u"新增收款"_s);
-    QVERIFY(collect);
-    collect->click();
+    // "新增收款", as the order's detail panel reports it, closes the detail; the main window
+    // opens the payment form's window.
+    Q_EMIT detail->dialog()->actionRequested(u"新增收款"_s);
     QTRY_VERIFY_WITH_TIMEOUT(!host.windows().window(detailLabel), 10000);
     QString formLabel;
     QTRY_VERIFY_WITH_TIMEOUT(
