@@ -2,6 +2,7 @@
 
 #include "service/http/api_error.h"
 #include "service/http/api_request.h"
+#include "service/orders/order_indexes.h"
 #include "service/orders/order_vocabulary.h"
 
 using namespace Qt::StringLiterals;
@@ -51,6 +52,7 @@ public:
             add(column + u" BETWEEN ? AND ?"_s, {range->from, range->to});
         }
     }
+    qsizetype parts() const { return m_parts.size(); }
     SqlCondition build() const {
         if (m_parts.isEmpty()) {
             return {};
@@ -94,6 +96,12 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
     ConditionBuilder where;
     where.addEqual(u"list_tab"_s, filter.tab);
     if (!filter.keyword.isEmpty()) {
+        // The search index narrows the orders to its matches; the exact test below still
+        // decides, so the index can only make the search faster, never different.
+        if (const QString phrase = searchPhrase(filter.keyword); !phrase.isEmpty()) {
+            where.add(u"rowid IN (SELECT rowid FROM orders_search WHERE orders_search MATCH ?)"_s,
+                      {phrase});
+        }
         QStringList alternatives;
         QVariantList values;
         for (const QString& column : kKeywordColumns) {
@@ -127,7 +135,11 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
         // Stored status codes are lower case, like the codes matched here.
         where.add(u"status IN ("_s + marks.join(u", "_s) + u")"_s, values);
     }
-    return where.build();
+    SqlCondition condition = where.build();
+    if (where.parts() == (filter.tab.isEmpty() ? 0 : 1)) {
+        condition.wholeTab = filter.tab;
+    }
+    return condition;
 }
 
 }  // namespace xianyue::service::orders
