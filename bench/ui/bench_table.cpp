@@ -35,7 +35,7 @@ namespace {
 constexpr int columnCount = 12;
 // DataTable's populate + paint as a share of QTableWidget's, at most.
 constexpr double maxShare = 0.30;
-constexpr int repeats = 5;
+constexpr int repeats = 9;
 
 QList<TableColumn> benchColumns() {
     QList<TableColumn> columns;

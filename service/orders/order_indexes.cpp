@@ -33,6 +33,15 @@ QString tallyStatement(const QString& row, int sign) {
            " owed_fen = owed_fen + excluded.owed_fen;"_s.arg(row, n);
 }
 
+// Counts one order under its route (name and product id) and its handler, or takes it away.
+QString choiceStatement(const QString& row, int sign) {
+    const QString n = QString::number(sign);
+    return u"INSERT INTO order_choice_tallies (kind, name, id, orders)"
+           " VALUES ('product', %1.product_name, %1.product_id, %2), ('handler', %1.handler_name,"
+           " '', %2) ON CONFLICT (kind, name, id) DO UPDATE SET orders = orders + excluded.orders;"_s
+               .arg(row, n);
+}
+
 QString searchInsert(const QString& row) {
     return u"INSERT INTO orders_search (rowid, "_s + kSearchColumns + u") VALUES ("_s + row +
            u".rowid, "_s + prefixed(row + u"."_s) + u");"_s;
@@ -81,7 +90,8 @@ private:
 void ensureOrderIndexes(const Database& database) {
     const bool tallied = tableExists(database, u"order_tallies"_s);
     const bool searchable = tableExists(database, u"orders_search"_s);
-    if (tallied && searchable) {
+    const bool chosen = tableExists(database, u"order_choice_tallies"_s);
+    if (tallied && searchable && chosen) {
         return;
     }
     Savepoint savepoint(database);
@@ -119,6 +129,27 @@ void ensureOrderIndexes(const Database& database) {
         database.run(u"CREATE TRIGGER orders_search_update AFTER UPDATE OF "_s + kSearchColumns +
                      u" ON orders BEGIN "_s + searchDelete(u"old"_s) + searchInsert(u"new"_s) +
                      u" END"_s);
+    }
+    if (!chosen) {
+        // The routes and handlers the list's filters offer, with how many orders name each.
+        database.run(
+            u"CREATE TABLE order_choice_tallies (kind TEXT NOT NULL, name TEXT NOT NULL,"
+            " id TEXT NOT NULL, orders INTEGER NOT NULL, PRIMARY KEY (kind, name, id))"
+            " WITHOUT ROWID"_s);
+        database.run(
+            u"INSERT INTO order_choice_tallies SELECT 'product', product_name, product_id,"
+            " COUNT(*) FROM orders GROUP BY product_name, product_id"_s);
+        database.run(
+            u"INSERT INTO order_choice_tallies SELECT 'handler', handler_name, '', COUNT(*)"
+            " FROM orders GROUP BY handler_name"_s);
+        database.run(u"CREATE TRIGGER order_choices_insert AFTER INSERT ON orders BEGIN "_s +
+                     choiceStatement(u"new"_s, 1) + u" END"_s);
+        database.run(u"CREATE TRIGGER order_choices_delete AFTER DELETE ON orders BEGIN "_s +
+                     choiceStatement(u"old"_s, -1) + u" END"_s);
+        database.run(
+            u"CREATE TRIGGER order_choices_update AFTER UPDATE OF product_name, product_id,"
+            " handler_name ON orders BEGIN "_s +
+            choiceStatement(u"old"_s, -1) + choiceStatement(u"new"_s, 1) + u" END"_s);
     }
     savepoint.release();
 }

@@ -7,7 +7,8 @@ class Database;
 }
 
 // What keeps the order list quick at a million orders: running tallies per tab and status, so
-// the list's total and the statistics never count the table, and a trigram index over the
+// the list's total and the statistics never count the table, tallies of the routes and handlers
+// its filters offer, so listing them reads a few hundred rows, and a trigram index over the
 // texts the keyword searches, so a search reads its matches instead of every order. Triggers on
 // `orders` keep both in step with every write, inside the writer's own transaction.
 namespace xianyue::service::orders {

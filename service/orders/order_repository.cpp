@@ -198,18 +198,18 @@ QJsonObject OrderRepository::tallyStatistics(const SqlCondition& condition) cons
 
 QJsonObject OrderRepository::filterOptions() const {
     // One id per product name; orders without a product record (custom tours) only give
-    // the name. The covering index answers this without reading the orders.
+    // the name. The choice tallies answer this without reading the orders.
     QSqlQuery productRows = m_db.run(
-        u"SELECT product_name, MAX(product_id) FROM orders WHERE product_name <> ''"
-        " GROUP BY product_name ORDER BY product_name"_s);
+        u"SELECT name, MAX(id) FROM order_choice_tallies WHERE kind = 'product' AND orders > 0"
+        " AND name <> '' GROUP BY name ORDER BY name"_s);
     QJsonArray products;
     while (productRows.next()) {
         products.append(QJsonObject{{u"product_id"_s, productRows.value(1).toString()},
                                     {u"product_name"_s, productRows.value(0).toString()}});
     }
     QSqlQuery handlerRows = m_db.run(
-        u"SELECT DISTINCT handler_name FROM orders WHERE handler_name <> ''"
-        " ORDER BY handler_name"_s);
+        u"SELECT name FROM order_choice_tallies WHERE kind = 'handler' AND orders > 0"
+        " AND name <> '' ORDER BY name"_s);
     QJsonArray handlers;
     while (handlerRows.next()) {
         handlers.append(handlerRows.value(0).toString());

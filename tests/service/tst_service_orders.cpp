@@ -689,6 +689,20 @@ private Q_SLOTS:
         }
         QVERIFY(!tallies.next());
         QVERIFY(groups > 1);
+        QSqlQuery choices = db.run(
+            u"SELECT kind, name, id, orders FROM order_choice_tallies WHERE orders <> 0"
+            " ORDER BY kind, name, id"_s);
+        QSqlQuery counted = db.run(
+            u"SELECT 'handler', handler_name, '', COUNT(*) FROM orders GROUP BY handler_name"
+            " UNION ALL SELECT 'product', product_name, product_id, COUNT(*) FROM orders"
+            " GROUP BY product_name, product_id ORDER BY 1, 2, 3"_s);
+        while (counted.next()) {
+            QVERIFY(choices.next());
+            for (int column = 0; column < 4; ++column) {
+                QCOMPARE(choices.value(column).toString(), counted.value(column).toString());
+            }
+        }
+        QVERIFY(!choices.next());
         // Throws when the index and the rows it reads from disagree.
         db.run(u"INSERT INTO orders_search (orders_search, rank) VALUES ('integrity-check', 1)"_s);
         // Every customer name still finds exactly its orders through the index.
