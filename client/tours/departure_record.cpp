@@ -366,7 +366,7 @@ DepartureRecord readDeparture(const QJsonObject& raw, const QHash<QString, QStri
     d.confirmedCount = whole(raw, {u"booked_seats", u"current_count"});
     d.pendingCount = whole(raw, {u"pending_seats"});
     d.status = deriveDepartureStatus(text(raw, {u"status"}), d.maxCapacity, d.confirmedCount);
-    d.accountingStatus = text(raw, {u"accounting_status"}, u"pending"_s);
+    d.accountingStatus = json::firstText(raw, {u"accounting_status"}, u"pending"_s);
     const QJsonObject leader = json::toObject(raw.value(u"leader"_s));
     d.leaderName = text(leader, {u"name"});
     if (d.leaderName.isEmpty())

@@ -106,6 +106,7 @@ void DepartureStore::reset() {
     items_.clear();
     productOptions_.clear();
     employeeOptions_.clear();
+    employeeRecords_ = QJsonArray();
     agentNames_.clear();
     loaded_ = false;
     Q_EMIT itemsChanged();
@@ -190,7 +191,8 @@ QCoro::Task<void> DepartureStore::ensureReferences() {
             productOptions_.append(option);
     }
     employeeOptions_.clear();
-    for (const QJsonValue entry : listIn(employeeData)) {
+    employeeRecords_ = listIn(employeeData);
+    for (const QJsonValue entry : std::as_const(employeeRecords_)) {
         const QJsonObject raw = json::toObject(entry);
         const EmployeeOption option{json::firstText(raw, {u"employee_id", u"user_id"}),
                                     json::firstText(raw, {u"name", u"employee_name"})};
@@ -320,7 +322,8 @@ QCoro::Task<DepartureRecord> DepartureStore::save(DepartureRecord record) {
     const bool existing = !record.id.isEmpty() && getByID(record.id).has_value();
     const QJsonObject body = departurePayload(record, employeeOptions_);
     const QString path = existing ? departurePath(record.id) : u"tour-departures"_s;
-    const QJsonValue data = co_await api_.json(path, jsonRequest(existing ? "PUT" : "POST", body));
+    core::RequestOptions options = jsonRequest(existing ? "PUT" : "POST", body);
+    const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
     const QString savedId = json::firstText(json::toObject(data), {u"departure_id", u"id"}, record.id);
     co_return co_await loadDetail(savedId);
@@ -330,7 +333,8 @@ QCoro::Task<void> DepartureStore::remove(QString id) {
     auto action = beginAction();
     QPointer<DepartureStore> self(this);
     const QString path = departurePath(id);
-    co_await api_.json(path, bare("DELETE"));
+    core::RequestOptions options = bare("DELETE");
+    co_await api_.json(path, std::move(options));
     ensureAlive(self);
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [&id](const DepartureRecord& d) { return d.id == id; }),
@@ -342,7 +346,8 @@ QCoro::Task<DepartureRecord> DepartureStore::markAccounted(QString id) {
     auto action = beginAction();
     QPointer<DepartureStore> self(this);
     const QString path = departurePath(id, u"account");
-    co_await api_.json(path, bare("PUT"));
+    core::RequestOptions options = bare("PUT");
+    co_await api_.json(path, std::move(options));
     ensureAlive(self);
     co_return co_await loadDetail(id);
 }
@@ -352,8 +357,11 @@ QCoro::Task<int> DepartureStore::confirmCapacity(QString id, QStringList orderId
     auto action = beginAction();
     QPointer<DepartureStore> self(this);
     const QString path = departurePath(id, u"capacity-confirm");
-    co_await api_.json(path, jsonRequest("POST", {{u"order_ids"_s, QJsonArray::fromStringList(orderIds)},
-                                                  {u"remark"_s, remark}}));
+    QJsonObject body;
+    body.insert(u"order_ids"_s, QJsonArray::fromStringList(orderIds));
+    body.insert(u"remark"_s, remark);
+    core::RequestOptions options = jsonRequest("POST", body);
+    co_await api_.json(path, std::move(options));
     ensureAlive(self);
     co_await loadDetail(id);
     co_return int(orderIds.size());
@@ -364,8 +372,13 @@ QCoro::Task<DepartureRecord> DepartureStore::rejectCapacityOrder(QString id, QSt
     auto action = beginAction();
     QPointer<DepartureStore> self(this);
     const QString path = departurePath(id, u"capacity-reject");
-    co_await api_.json(path, jsonRequest("POST", {{u"order_ids"_s, QJsonArray{orderId}},
-                                                  {u"remark"_s, remark}}));
+    QJsonObject body;
+    QJsonArray ids;
+    ids.append(orderId);
+    body.insert(u"order_ids"_s, ids);
+    body.insert(u"remark"_s, remark);
+    core::RequestOptions options = jsonRequest("POST", body);
+    co_await api_.json(path, std::move(options));
     ensureAlive(self);
     co_return co_await loadDetail(id);
 }
@@ -376,10 +389,16 @@ QCoro::Task<DepartureRecord> DepartureStore::saveTourist(QString id, RosterTouri
     QPointer<DepartureStore> self(this);
     if (isNew) {
         const QString path = departurePath(id, u"register");
-        co_await api_.json(path, jsonRequest("POST", {{u"tourists"_s, QJsonArray{tourist.payload()}}}));
+        QJsonArray tourists;
+        tourists.append(tourist.payload());
+        QJsonObject body;
+        body.insert(u"tourists"_s, tourists);
+        core::RequestOptions options = jsonRequest("POST", body);
+        co_await api_.json(path, std::move(options));
     } else {
         const QString path = departurePath(id, u"roster/"_s + tourist.id);
-        co_await api_.json(path, jsonRequest("PUT", tourist.payload()));
+        core::RequestOptions options = jsonRequest("PUT", tourist.payload());
+        co_await api_.json(path, std::move(options));
     }
     ensureAlive(self);
     co_return co_await loadDetail(id);
@@ -389,7 +408,8 @@ QCoro::Task<DepartureRecord> DepartureStore::removeTourist(QString id, QString t
     auto action = beginAction();
     QPointer<DepartureStore> self(this);
     const QString path = departurePath(id, u"roster/"_s + touristId);
-    co_await api_.json(path, bare("DELETE"));
+    core::RequestOptions options = bare("DELETE");
+    co_await api_.json(path, std::move(options));
     ensureAlive(self);
     co_return co_await loadDetail(id);
 }

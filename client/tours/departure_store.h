@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -66,6 +67,8 @@ public:
     const QList<DepartureRecord>& items() const { return items_; }
     const QList<DepartureProductOption>& productOptions() const { return productOptions_; }
     const QList<EmployeeOption>& employeeOptions() const { return employeeOptions_; }
+    // The employee records as the service sent them (with their status), for forms that filter.
+    const QJsonArray& employeeRecords() const { return employeeRecords_; }
     const QHash<QString, QString>& agentNames() const { return agentNames_; }
     bool isLoading() const { return loading_ > 0; }
     bool isLoaded() const { return loaded_; }
@@ -107,6 +110,7 @@ private:
     QList<DepartureRecord> items_;
     QList<DepartureProductOption> productOptions_;
     QList<EmployeeOption> employeeOptions_;
+    QJsonArray employeeRecords_;
     QHash<QString, QString> agentNames_;
     int loading_ = 0;
     bool loaded_ = false;

@@ -180,7 +180,8 @@ QCoro::Task<QJsonObject> ProductStore::createTourProductAPI(QJsonObject record) 
     auto action = beginAction();
     QPointer<ProductStore> self(this);
     const QString path = u"products"_s;
-    const QJsonValue data = co_await api_.json(path, jsonRequest("POST", productPayload(record)));
+    core::RequestOptions options = jsonRequest("POST", productPayload(record));
+    const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
     co_return upsert(json::toObject(data));
 }
@@ -189,7 +190,8 @@ QCoro::Task<QJsonObject> ProductStore::updateTourProductAPI(QString id, QJsonObj
     auto action = beginAction();
     QPointer<ProductStore> self(this);
     const QString path = u"products/"_s + id;
-    const QJsonValue data = co_await api_.json(path, jsonRequest("PUT", productPayload(record)));
+    core::RequestOptions options = jsonRequest("PUT", productPayload(record));
+    const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
     co_return upsert(json::toObject(data));
 }
@@ -198,9 +200,11 @@ QCoro::Task<QJsonObject> ProductStore::createTourProductShareAPI(QString id) {
     auto action = beginAction();
     QPointer<ProductStore> self(this);
     const QString path = u"products/"_s + id + u"/share"_s;
-    const QJsonValue data = co_await api_.json(path, bare("POST"));
+    core::RequestOptions options = bare("POST");
+    const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
-    QJsonObject merged = getByID(id).value_or(QJsonObject{{u"id"_s, id}});
+    QJsonObject merged = getByID(id).value_or(QJsonObject());
+    merged.insert(u"id"_s, id);
     const QJsonObject answer = json::toObject(data);
     for (auto it = answer.begin(); it != answer.end(); ++it)
         merged.insert(it.key(), it.value());
@@ -211,7 +215,8 @@ QCoro::Task<void> ProductStore::removeTourProductAPI(QString id) {
     auto action = beginAction();
     QPointer<ProductStore> self(this);
     const QString path = u"products/"_s + id;
-    co_await api_.json(path, bare("DELETE"));
+    core::RequestOptions options = bare("DELETE");
+    co_await api_.json(path, std::move(options));
     ensureAlive(self);
     items_.erase(std::remove_if(items_.begin(), items_.end(),
                                 [&id](const QJsonObject& item) {
@@ -225,14 +230,15 @@ QCoro::Task<void> ProductStore::removeTourProductAPI(QString id) {
 QCoro::Task<TourType> ProductStore::saveTourTypeAPI(TourType type) {
     auto action = beginAction();
     QPointer<ProductStore> self(this);
-    const QJsonObject body{{u"name"_s, type.name.trimmed()},
-                           {u"code"_s, type.code.trimmed()},
-                           {u"sort"_s, std::max(0, type.sort)}};
+    QJsonObject body;
+    body.insert(u"name"_s, type.name.trimmed());
+    body.insert(u"code"_s, type.code.trimmed());
+    body.insert(u"sort"_s, std::max(0, type.sort));
     const bool existing = !type.id.isEmpty();
     const QString path =
         existing ? u"products/tour-types/"_s + type.id : u"products/tour-types"_s;
-    const QJsonValue data =
-        co_await api_.json(path, jsonRequest(existing ? "PUT" : "POST", body));
+    core::RequestOptions options = jsonRequest(existing ? "PUT" : "POST", body);
+    const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
     const QJsonObject answer = json::toObject(data);
     TourType saved;
@@ -256,7 +262,8 @@ QCoro::Task<void> ProductStore::removeTourTypeAPI(QString id) {
     auto action = beginAction();
     QPointer<ProductStore> self(this);
     const QString path = u"products/tour-types/"_s + id;
-    co_await api_.json(path, bare("DELETE"));
+    core::RequestOptions options = bare("DELETE");
+    co_await api_.json(path, std::move(options));
     ensureAlive(self);
     tourTypes_.erase(std::remove_if(tourTypes_.begin(), tourTypes_.end(),
                                     [&id](const TourType& t) { return t.id == id; }),
