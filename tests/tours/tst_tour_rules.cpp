@@ -251,7 +251,7 @@ void TourRulesTest::ledgerFigures() {
     QFETCH(qint64, balance);
     QFETCH(bool, settled);
     const DepartureLedger ledger = readLedger(ledgerJson(summary, QJsonArray(), QJsonArray()));
-    const LedgerFigures f = ledgerFigures(ledger);
+    const LedgerFigures f = tours::ledgerFigures(ledger);
     QCOMPARE(f.unpaid, unpaid);
     QCOMPARE(f.pendingSpend, pendingSpend);
     QCOMPARE(f.expectedProfit, expectedProfit);
@@ -264,12 +264,12 @@ void TourRulesTest::ledgerFigures() {
 
 void TourRulesTest::zeroLedgerShowsTheBanner() {
     const QJsonObject zero{{u"total_order_amount"_s, 0}, {u"outstanding_payable_amount"_s, 12}};
-    QVERIFY(ledgerFigures(readLedger(ledgerJson(zero, QJsonArray(), QJsonArray())))
+    QVERIFY(tours::ledgerFigures(readLedger(ledgerJson(zero, QJsonArray(), QJsonArray())))
                 .showsZeroBanner);
     // A cost row, even of nothing, is something to show.
     const QJsonArray costs{QJsonObject{{u"cost_type"_s, u"ground"_s}}};
     const DepartureLedger withRow = readLedger(ledgerJson(zero, QJsonArray(), costs));
-    QVERIFY(!ledgerFigures(withRow).showsZeroBanner);
+    QVERIFY(!tours::ledgerFigures(withRow).showsZeroBanner);
     QCOMPARE(costTypeLabel(withRow.costs.first().costType), u"地接"_s);
     // Rows wrapped in a page answer are read too.
     const DepartureLedger wrapped = readLedger(ledgerJson(
@@ -304,13 +304,13 @@ void TourRulesTest::productStatus() {
 void TourRulesTest::priceOptionsHaveExactlyOneDefault() {
     const QJsonObject product{
         {u"price_options"_s,
-         QJsonDocument(QJsonArray{QJsonObject{{u"name"_s, u"成人"_s}, {u"price"_s, 100}},
+         QString::fromUtf8(QJsonDocument(QJsonArray{QJsonObject{{u"name"_s, u"成人"_s}, {u"price"_s, 100}},
                                   QJsonObject{{u"description"_s, u"儿童"_s},
                                               {u"adult_price"_s, 60},
                                               {u"is_default"_s, true}},
                                   QJsonObject{{u"price"_s, 80}, {u"is_default"_s, 1}},
                                   u"老人：88.5"_s})
-             .toJson(QJsonDocument::Compact)}};
+             .toJson(QJsonDocument::Compact))}};
     const QList<PriceOption> options = readPriceOptions(product);
     QCOMPARE(options.size(), 4);
     QCOMPARE(options[2].description, u"价格 3"_s);
