@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace xianyue::tours {

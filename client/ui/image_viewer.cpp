@@ -10,6 +10,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 #include <cmath>
 
 using namespace Qt::Literals::StringLiterals;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -117,7 +118,7 @@ struct Node {
     QString name;  // empty for text
     QString text;
     QHash<QString, QString> attributes;
-    QList<std::unique_ptr<Node>> children;
+    std::vector<std::unique_ptr<Node>> children;
     Node* parent = nullptr;
 };
 
@@ -150,7 +151,7 @@ private:
         auto node = std::make_unique<Node>();
         node->text = decodeEntities(raw);
         node->parent = current();
-        current()->children.append(std::move(node));
+        current()->children.push_back(std::move(node));
     }
 
     // Reads what starts at m_pos ("<"). False when it is no markup (a lone "<").
@@ -190,7 +191,7 @@ private:
         const QString name = node->name;
         node->parent = current();
         Node* raw = node.get();
-        current()->children.append(std::move(node));
+        current()->children.push_back(std::move(node));
         if (hasRawText(name)) {
             const QRegularExpression endTag(u"</"_s + QRegularExpression::escape(name) + u"\\b"_s,
                                             QRegularExpression::CaseInsensitiveOption);
@@ -199,7 +200,7 @@ private:
             auto text = std::make_unique<Node>();
             text->text = m_html.mid(m_pos, end - m_pos);
             text->parent = raw;
-            raw->children.append(std::move(text));
+            raw->children.push_back(std::move(text));
             m_pos = end;
             if (match.hasMatch()) {
                 const qsizetype close = m_html.indexOf(u'>', end);

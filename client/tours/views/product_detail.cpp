@@ -8,6 +8,7 @@
 #include "client/ui/rich_text_cleaner.h"
 #include "client/ui/rich_text_editor.h"
 #include "client/ui/stat_card.h"
+#include "client/ui/style.h"
 #include "client/ui/table_model.h"
 
 #include <QFrame>

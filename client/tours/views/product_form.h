@@ -2,6 +2,7 @@
 
 #include "client/tours/product_record.h"
 
+#include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
