@@ -1,6 +1,7 @@
 #include "client/tours/departure_store.h"
 
 #include "client/core/api/api_client.h"
+#include "client/core/common/dates.h"
 #include "client/core/common/json_read.h"
 #include "client/core/window/window_context.h"
 #include "client/tours/departure_ledger.h"
@@ -134,6 +135,20 @@ std::optional<DepartureProductOption> DepartureStore::productOption(
     return std::nullopt;
 }
 
+QList<DepartureRecord> DepartureStore::bookableDepartures(const QString& productId) const {
+    const QDate today = core::todayInShanghai();
+    QList<DepartureRecord> bookable;
+    for (const DepartureRecord& d : items_) {
+        if ((productId.isEmpty() || d.productId == productId) && isBookable(d, today))
+            bookable.append(d);
+    }
+    std::stable_sort(bookable.begin(), bookable.end(),
+                     [](const DepartureRecord& a, const DepartureRecord& b) {
+                         return a.departureDate < b.departureDate;
+                     });
+    return bookable;
+}
+
 void DepartureStore::upsert(const DepartureRecord& record) {
     const auto it = std::find_if(items_.begin(), items_.end(),
                                  [&record](const DepartureRecord& d) { return d.id == record.id; });
@@ -245,6 +260,19 @@ QCoro::Task<void> DepartureStore::load(DepartureQuery parameters) {
     items_ = std::move(all);
     loaded_ = true;
     Q_EMIT itemsChanged();
+}
+
+QCoro::Task<QJsonArray> DepartureStore::loadChoices(QString productId) {
+    auto action = beginAction();
+    QPointer<DepartureStore> self(this);
+    DepartureQuery query{{u"page"_s, u"1"_s}, {u"per_page"_s, QString::number(kReferencePage)}};
+    if (!productId.isEmpty())
+        query.append({u"product_id"_s, productId});
+    core::RequestOptions options = queryOf(query);
+    const QString path = u"tour-departures"_s;
+    const QJsonValue data = co_await api_.json(path, std::move(options));
+    ensureAlive(self);
+    co_return listIn(data);
 }
 
 QCoro::Task<DeparturePage> DepartureStore::listPage(DepartureQuery parameters) {

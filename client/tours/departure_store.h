@@ -74,6 +74,9 @@ public:
     bool isLoaded() const { return loaded_; }
     std::optional<DepartureRecord> getByID(const QString& id) const;
     std::optional<DepartureProductOption> productOption(const QString& productId) const;
+    // The loaded departures an order can be placed on, for one product (all products when
+    // empty), by departure date; "today" is the agency's day in Asia/Shanghai.
+    QList<DepartureRecord> bookableDepartures(const QString& productId = {}) const;
 
     // Products, employees and ground agents (page 1 of 500 each, together) when the product or
     // employee choices are still empty.
@@ -81,6 +84,9 @@ public:
     // GET tour-departures with the parameters, 500 a page, page after page until `total` is
     // reached, so a plan with more departures than one page still shows them all.
     QCoro::Task<void> load(DepartureQuery parameters = {});
+    // The departures an order form or filter chooses from: page 1 of 500, of one product when
+    // its id is known, as the service sent them; items are not touched.
+    QCoro::Task<QJsonArray> loadChoices(QString productId);
     // One page as asked; items are not kept.
     QCoro::Task<DeparturePage> listPage(DepartureQuery parameters);
     QCoro::Task<DepartureRecord> loadDetail(QString id);

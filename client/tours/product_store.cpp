@@ -183,7 +183,9 @@ QCoro::Task<QJsonObject> ProductStore::createTourProductAPI(QJsonObject record) 
     core::RequestOptions options = jsonRequest("POST", productPayload(record));
     const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
-    co_return upsert(json::toObject(data));
+    const QJsonObject row = upsert(json::toObject(data));
+    Q_EMIT productsChanged();
+    co_return row;
 }
 
 QCoro::Task<QJsonObject> ProductStore::updateTourProductAPI(QString id, QJsonObject record) {
@@ -193,7 +195,9 @@ QCoro::Task<QJsonObject> ProductStore::updateTourProductAPI(QString id, QJsonObj
     core::RequestOptions options = jsonRequest("PUT", productPayload(record));
     const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
-    co_return upsert(json::toObject(data));
+    const QJsonObject row = upsert(json::toObject(data));
+    Q_EMIT productsChanged();
+    co_return row;
 }
 
 QCoro::Task<QJsonObject> ProductStore::createTourProductShareAPI(QString id) {
@@ -225,6 +229,7 @@ QCoro::Task<void> ProductStore::removeTourProductAPI(QString id) {
                  items_.end());
     total_ = std::max<qint64>(0, total_ - 1);
     Q_EMIT itemsChanged();
+    Q_EMIT productsChanged();
 }
 
 QCoro::Task<TourType> ProductStore::saveTourTypeAPI(TourType type) {

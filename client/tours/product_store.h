@@ -83,6 +83,8 @@ public:
 Q_SIGNALS:
     void itemsChanged();
     void tourTypesChanged();
+    // A product was created, updated or removed on the service (from any form or window).
+    void productsChanged();
     void loadingChanged(bool loading);
 
 private:

@@ -349,7 +349,7 @@ ApiResponse decideCapacity(ServiceContext& ctx, const ApiRequest& request, bool 
         });
         if (it == orders.end())
             throw ApiError::invalid(u"订单不属于该团期"_s);
-        const QJsonObject order = it->toObject();
+        const QJsonObject order = (*it).toObject();
         if (confirm && !order.value(u"is_fully_paid"_s).toBool())
             throw ApiError::conflict(u"仅已由财务确认全款的订单可确认容量"_s);
         if (order.value(u"capacity_status"_s).toString() != u"pending"_s)
