@@ -208,7 +208,7 @@ void seedProducts(SeedContext& seed) {
     }
 }
 
-// Departures every three weeks, from six months back to six months ahead, each product on its
+// Departures every two weeks, from six months back to six months ahead, each product on its
 // own day: a year of the plan, more than one page of 500.
 void seedDepartures(SeedContext& seed) {
     const QDate today = orders::businessToday();
@@ -221,7 +221,7 @@ void seedDepartures(SeedContext& seed) {
         }
         int run = 0;
         for (QDate departure = today.addDays(-182 + p % 21); departure <= today.addDays(182);
-             departure = departure.addDays(21), ++run) {
+             departure = departure.addDays(14), ++run) {
             const QDate back = departure.addDays(product.days - 1);
             const int capacity = 20 + 5 * ((p + run) % 5);
             QString status = departureStatus(departure, back, today);

@@ -322,6 +322,24 @@ QCoro::Task<void> DepartureLedgerView::refresh(bool announce) {
         ui::toastSuccess(this, u"团期经营账已刷新"_s);
 }
 
+QCoro::Task<void> DepartureLedgerView::loadInitially() {
+    QPointer<DepartureLedgerView> self(this);
+    m_busy = true;
+    try {
+        const QJsonObject finance = co_await m_actions.loadFinance(m_departure.id);
+        if (!self)
+            co_return;
+        m_departure.finance = finance;
+        rebuild();
+    } catch (const core::ApiRequestError& error) {
+        if (self)
+            ui::toastError(this, error.message().trimmed().isEmpty() ? u"加载团期经营账失败"_s
+                                                                     : error.message());
+    }
+    if (self)
+        m_busy = false;
+}
+
 QCoro::Task<void> DepartureLedgerView::markAccounted() {
     if (m_busy)
         co_return;

@@ -32,7 +32,10 @@ public:
                         DepartureActions& actions, QWidget* parent = nullptr);
 
     void showDeparture(const DepartureRecord& departure);
+    // Reloads the ledger; announcing shows "团期经营账已刷新" (or the failure). The first load of a
+    // finance window reports only a failure, as "加载团期经营账失败".
     QCoro::Task<void> refresh(bool announce = true);
+    QCoro::Task<void> loadInitially();
     QCoro::Task<void> markAccounted();
     // The card texts by label, for tests and the snapshot tool.
     QString cardValue(const QString& label) const;

@@ -371,10 +371,10 @@ QCoro::Task<void> TourDepartureRecordDialog::save() {
     m_busy = true;
     m_save->setEnabled(false);
     m_save->setText(u"保存中..."_s);
-    DepartureRecord saved;
+    DepartureRecord result;
     QString failure;
     try {
-        saved = co_await m_actions.saveDeparture(formDeparture());
+        result = co_await m_actions.saveDeparture(formDeparture());
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"保存团期失败"_s : error.message();
     }
@@ -392,8 +392,8 @@ QCoro::Task<void> TourDepartureRecordDialog::save() {
                             : creating                ? u"团期已创建"_s
                                                       : u"团期已更新"_s;
     ui::toastSuccess(this, message);
-    m_departure = saved;
-    Q_EMIT saved(saved, message);
+    m_departure = result;
+    Q_EMIT saved(result, message);
 }
 
 void TourDepartureRecordDialog::chooseProduct(const QString& productId) {

@@ -178,7 +178,7 @@ TourDepartureWindowView::TourDepartureWindowView(core::WindowContext& context,
         m_content = ledger;
         // A finance window loads its ledger at once.
         if (!departure.finance)
-            ledger->refresh(false);
+            ledger->loadInitially();
     } else if (m_mode == u"capacity" && hasDeparture) {
         auto* capacity = new CapacityConfirmationDialog(departure, *m_actions,
                                                         context.isMainWindow(), this);
