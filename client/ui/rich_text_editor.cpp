@@ -336,6 +336,7 @@ void RichTextEditor::makeList(bool ordered) {
         // The same list again takes the paragraph out of it.
         QTextBlockFormat format = cursor.blockFormat();
         list->remove(cursor.block());
+        format.setObjectIndex(-1);
         format.setIndent(0);
         cursor.setBlockFormat(format);
     } else {

@@ -64,13 +64,15 @@ QString blockContent(const QTextBlock& block, bool heading) {
         QString text = escape(fragment.text());
         if (text.isEmpty())
             continue;
-        if (format.fontUnderline())
+        const bool link = format.isAnchor() && !format.anchorHref().isEmpty();
+        // Links are drawn underlined; that underline is the link's, not the text's.
+        if (format.fontUnderline() && !link)
             text = u"<u>"_s + text + u"</u>"_s;
         if (format.fontItalic())
             text = u"<em>"_s + text + u"</em>"_s;
         if (!heading && format.fontWeight() >= QFont::DemiBold)
             text = u"<strong>"_s + text + u"</strong>"_s;
-        if (format.isAnchor() && !format.anchorHref().isEmpty())
+        if (link)
             text = u"<a href=\""_s + escape(format.anchorHref()) + u"\">"_s + text + u"</a>"_s;
         out += text;
     }

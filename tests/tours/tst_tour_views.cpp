@@ -169,7 +169,8 @@ void TourViewsTest::savedRecordIsCleanedAndComplete() {
     press(form.saveButton());
     QTRY_COMPARE(actions.saved.size(), 1);
     const QJsonObject record = actions.saved.first();
-    QCOMPARE(record.value(u"description"_s).toString(), u"<p>好<a>链</a></p>"_s);
+    // The script goes, and so does the link whose address was a script.
+    QCOMPARE(record.value(u"description"_s).toString(), u"<p>好链</p>"_s);
     QCOMPARE(record.value(u"tour_type"_s).toString(), u"国内游"_s);
     QCOMPARE(record.value(u"line_type"_s).toString(), u"长线"_s);
     QCOMPARE(record.value(u"leader_name"_s).toString(), u"未指定"_s);
@@ -280,7 +281,7 @@ void TourViewsTest::ledgerCardsAndZeroBanner() {
 
 void TourViewsTest::calendarOpensOnTodayInShanghai() {
     // 2026-07-09 20:00 UTC is already 2026-07-10 in Shanghai.
-    core::ScopedClock clock(QDateTime(QDate(2026, 7, 9), QTime(20, 0), QTimeZone::UTC));
+    core::ScopedClock clock(QDateTime(QDate(2026, 7, 9), QTime(20, 0), QTimeZone::utc()));
     DepartureRecord a;
     a.id = u"a"_s;
     a.productName = u"丽江"_s;

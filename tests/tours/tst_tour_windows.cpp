@@ -88,7 +88,9 @@ void TourWindowsTest::windowsWorkThroughTheMainWindow() {
     const testing::TaskOutcome login =
         testing::finish(context.store<core::SessionStore>().login(u"planner"_s, u"Xianyue@2026"_s));
     QVERIFY2(login.finished && !login.failed, qPrintable(login.message));
-    QTRY_VERIFY_WITH_TIMEOUT(root->router().current().entry.name != u"login", 10000);
+    // The shell (which answers the windows' relays) shows once the user is on a page.
+    QVERIFY(QCoro::waitFor(
+        root->router().push(context.store<core::SessionStore>().homeRoute())));
 
     // --- a new product from its window, with a picture in its description
     tours::views::openProductForm(mainWindow, context, QString());

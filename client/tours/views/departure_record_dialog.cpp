@@ -400,7 +400,9 @@ void TourDepartureRecordDialog::chooseProduct(const QString& productId) {
     m_product->setValue(productId);
 }
 void TourDepartureRecordDialog::setDepartureDate(const QString& day) {
+    const QSignalBlocker quiet(m_departureDate);
     m_departureDate->setValue(day);
+    onDepartureDateChanged(m_departureDate->value());
 }
 void TourDepartureRecordDialog::setReturnDate(const QString& day) {
     m_returnDate->setValue(day);
