@@ -280,9 +280,30 @@ QCoro::Task<QJsonObject> OrderStore::refreshRemoteOrder(QString id) {
     const QString path = orderPath(id);
     const QJsonValue data = co_await api_.json(path);
     ensureAlive(self);
-    if (generation_ != generation)
-        co_return normalizeOrder(answerObject(data));
-    co_return replaceRemote(answerObject(data));
+    const QJsonObject order = normalizeOrder(answerObject(data));
+    if (generation_ == generation)
+        replaceOnPage(order);
+    co_return order;
+}
+
+QCoro::Task<QJsonObject> OrderStore::fetchOrder(QString id) {
+    auto action = beginAction();
+    QPointer<OrderStore> self(this);
+    const QString path = orderPath(id);
+    const QJsonValue data = co_await api_.json(path);
+    ensureAlive(self);
+    co_return normalizeOrder(answerObject(data));
+}
+
+void OrderStore::replaceOnPage(const QJsonObject& order) {
+    const QString id = order.value(u"id"_s).toString();
+    const auto it = std::find_if(items_.begin(), items_.end(), [&id](const QJsonObject& item) {
+        return !id.isEmpty() && item.value(u"id"_s).toString() == id;
+    });
+    if (it == items_.end())
+        return;
+    *it = order;
+    Q_EMIT itemsChanged();
 }
 
 QCoro::Task<QList<QJsonObject>> OrderStore::loadRemotePayments(QString id) {
@@ -310,14 +331,15 @@ QCoro::Task<QList<QJsonObject>> OrderStore::loadOrderRows(QString id, QString se
     co_return loaded;
 }
 
-QCoro::Task<QJsonObject> OrderStore::registerPayment(QString orderId, double amount, QString method,
-                                                     QString receiptNo, QString idempotencyKey) {
-    const std::optional<QJsonObject> order = getByID(orderId);
-    if (!order)
+QCoro::Task<QJsonObject> OrderStore::registerPayment(QJsonObject order, double amount,
+                                                     QString method, QString receiptNo,
+                                                     QString idempotencyKey) {
+    const QString orderId = order.value(u"id"_s).toString();
+    if (orderId.isEmpty())
         throw core::ApiRequestError(u"未找到订单"_s, 0);
     const CheckedRequest request = paymentRegistrationRequest(
-        *order, PaymentRegistration{amount, method, receiptNo, idempotencyKey,
-                                    core::todayInShanghaiText()});
+        order, PaymentRegistration{amount, method, receiptNo, idempotencyKey,
+                                   core::todayInShanghaiText()});
     if (!request.accepted())
         throw core::ApiRequestError(request.refusal, 0);
     auto action = beginAction();

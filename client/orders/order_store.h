@@ -76,13 +76,16 @@ public:
     QCoro::Task<QJsonObject> createRemote(QJsonObject record);
     QCoro::Task<QJsonObject> updateRemote(QJsonObject record);
     QCoro::Task<void> deleteRemote(QString id);
+    // GET orders/{id}; the fresh record replaces its row when that row is on the page.
     QCoro::Task<QJsonObject> refreshRemoteOrder(QString id);
+    // GET orders/{id} for an order that may be on no loaded page; the page stays as it is.
+    QCoro::Task<QJsonObject> fetchOrder(QString id);
     QCoro::Task<QList<QJsonObject>> loadRemotePayments(QString id);
     QCoro::Task<QList<QJsonObject>> loadRemoteRefunds(QString id);
 
-    // Registers a collection on an order of the list and returns the refreshed order. The key is
-    // made once per payment form and kept across its retries.
-    QCoro::Task<QJsonObject> registerPayment(QString orderId, double amount, QString method,
+    // Registers a collection on an order (on the page or fetched by id) and returns the
+    // refreshed order. The key is made once per payment form and kept across its retries.
+    QCoro::Task<QJsonObject> registerPayment(QJsonObject order, double amount, QString method,
                                              QString receiptNo, QString idempotencyKey);
     // Sends a refund submission of the refund dialog after checking it against fresh refund
     // eligibility; returns the refreshed order.
@@ -102,6 +105,7 @@ private:
                                                   RowNormalizer normalize,
                                                   RowsByOrder OrderStore::*rows);
     void removeOrder(const QString& id);
+    void replaceOnPage(const QJsonObject& order);
 
     core::ApiClient& api_;
     QList<QJsonObject> items_;

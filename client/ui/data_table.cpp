@@ -166,6 +166,7 @@ public:
     }
 
     std::function<void(int)> onToggle;
+    std::function<bool(int)> m_isSelectable = [](int) { return true; };
 
     QSize sizeHint() const override {
         return QSize(selectionColumnWidth, QHeaderView::sizeHint().height());
@@ -185,7 +186,8 @@ protected:
             ground = QColor(theme::rowHover);
         painter->fillRect(rect, ground);
         painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), QColor(0xeef1f5));
-        paintCheckBox(painter, rect, selected ? Qt::Checked : Qt::Unchecked);
+        if (m_isSelectable(logicalIndex))
+            paintCheckBox(painter, rect, selected ? Qt::Checked : Qt::Unchecked);
         painter->restore();
     }
 
@@ -377,6 +379,10 @@ DataTable::DataTable(QWidget* parent)
             if (!isActionColumn(index.column()))
                 Q_EMIT rowActivated(index.row());
         });
+        connect(pinned, &QTableView::clicked, this, [this](const QModelIndex& index) {
+            if (index.isValid() && !isActionColumn(index.column()))
+                Q_EMIT rowClicked(index.row());
+        });
         pinned->viewport()->installEventFilter(this);
     }
     viewport()->installEventFilter(this);
@@ -385,6 +391,11 @@ DataTable::DataTable(QWidget* parent)
         if (!isActionColumn(index.column()))
             Q_EMIT rowActivated(index.row());
     });
+    connect(this, &QTableView::clicked, this, [this](const QModelIndex& index) {
+        if (index.isValid() && !isActionColumn(index.column()))
+            Q_EMIT rowClicked(index.row());
+    });
+    m_selectionHeader->m_isSelectable = [this](int row) { return isRowSelectable(row); };
 
     connect(m_actionDelegate, &RowActionDelegate::actionClicked, this, &DataTable::triggerAction);
     connect(m_actionDelegate, &RowActionDelegate::moreClicked, this,
@@ -793,9 +804,18 @@ QList<int> DataTable::selectedRows() const {
     return rows;
 }
 
+bool DataTable::isRowSelectable(int row) const {
+    if (!model() || row < 0 || row >= model()->rowCount() || model()->columnCount() == 0)
+        return false;
+    const QVariant flag = model()->index(row, 0).data(RowSelectableRole);
+    return !flag.isValid() || flag.toBool();
+}
+
 void DataTable::setRowSelected(int row, bool selected) {
     if (!model() || !selectionModel() || row < 0 || row >= model()->rowCount() ||
         model()->columnCount() == 0)
+        return;
+    if (selected && !isRowSelectable(row))
         return;
     selectionModel()->select(model()->index(row, 0), (selected ? QItemSelectionModel::Select
                                                                : QItemSelectionModel::Deselect) |
@@ -815,9 +835,22 @@ void DataTable::selectAllRows() {
     const int columns = model()->columnCount();
     if (rows == 0 || columns == 0)
         return;
-    selectionModel()->select(
-        QItemSelection(model()->index(0, 0), model()->index(rows - 1, columns - 1)),
-        QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    QItemSelection selection;
+    for (int row = 0; row < rows; ++row) {
+        if (isRowSelectable(row))
+            selection.select(model()->index(row, 0), model()->index(row, columns - 1));
+    }
+    selectionModel()->select(selection, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+int DataTable::selectableRowCount() const {
+    const int rows = model() ? model()->rowCount() : 0;
+    int count = 0;
+    for (int row = 0; row < rows; ++row) {
+        if (isRowSelectable(row))
+            ++count;
+    }
+    return count;
 }
 
 void DataTable::clearRowSelection() {
@@ -835,7 +868,7 @@ void DataTable::onSelectionChanged() {
 }
 
 void DataTable::updateSelectAll() {
-    const int rows = model() ? model()->rowCount() : 0;
+    const int rows = selectableRowCount();
     const int selected = selectionModel() ? int(selectionModel()->selectedRows().size()) : 0;
     QSignalBlocker block(m_selectAll);
     m_selectAll->setEnabled(rows > 0);
@@ -848,7 +881,7 @@ void DataTable::updateSelectAll() {
 }
 
 void DataTable::onSelectAllClicked() {
-    const int rows = model() ? model()->rowCount() : 0;
+    const int rows = selectableRowCount();
     const int selected = selectionModel() ? int(selectionModel()->selectedRows().size()) : 0;
     if (rows > 0 && selected >= rows)
         clearRowSelection();
@@ -900,20 +933,28 @@ void DataTable::triggerAction(const QModelIndex& index, const QString& key) {
 }
 
 void DataTable::showActionMenu(int row, const QStringList& keys, const QPoint& globalPos) {
-    QMenu menu(this);
-    menu.setAccessibleName(QStringLiteral("行操作"));
+    // Not exec(): an entry chosen through its accessible action is triggered without the menu's
+    // own loop ever returning it, so every entry reports through its triggered signal.
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setAccessibleName(QStringLiteral("行操作"));
     const QList<RowActionDelegate::Offered> offered = rowActionsOf(row);
     for (const auto& o : offered) {
         if (!keys.isEmpty() && !keys.contains(o.action.key))
             continue;
-        QAction* action = menu.addAction(o.action.label);
+        QAction* action = menu->addAction(o.action.label);
         action->setEnabled(o.enabled);
-        action->setData(o.action.key);
+        const QString key = o.action.key;
+        connect(action, &QAction::triggered, this, [this, menu, key, row] {
+            menu->close();
+            Q_EMIT rowActionTriggered(key, row);
+        });
     }
-    if (menu.isEmpty())
+    if (menu->isEmpty()) {
+        delete menu;
         return;
-    if (QAction* chosen = menu.exec(globalPos))
-        Q_EMIT rowActionTriggered(chosen->data().toString(), row);
+    }
+    menu->popup(globalPos);
 }
 
 void DataTable::contextMenuEvent(QContextMenuEvent* event) {
@@ -1024,13 +1065,16 @@ bool DataTable::eventFilter(QObject* watched, QEvent* event) {
 
 void DataTable::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
-    if (current.isValid() && event->modifiers() == Qt::NoModifier) {
+    // Keypad Enter arrives with the keypad modifier; it opens a row like Return.
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (current.isValid() && modifiers == Qt::NoModifier) {
         if (event->key() == Qt::Key_Space && m_selectable) {
             toggleRow(current.row());
             return;
         }
         if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
             Q_EMIT rowActivated(current.row());
+            Q_EMIT rowActivatedByKey(current.row());
             return;
         }
     }

@@ -52,7 +52,9 @@ public:
     bool isSelectable() const { return m_selectable; }
     QList<int> selectedRows() const;  // ascending
     void setRowSelected(int row, bool selected);
+    // Selects every selectable row of the page (rows whose RowSelectableRole is false stay out).
     void selectAllRows();
+    bool isRowSelectable(int row) const;
     void clearRowSelection();
 
     // --- pinned columns
@@ -109,6 +111,11 @@ Q_SIGNALS:
     void sortRequested(int column, Qt::SortOrder order);
     // Double click or Enter on a row.
     void rowActivated(int row);
+    // A click on a data cell (not the check box, not an action column); once per gesture,
+    // so a double click reports one click.
+    void rowClicked(int row);
+    // Return or keypad Enter on the current row.
+    void rowActivatedByKey(int row);
 
 protected:
     void updateGeometries() override;
@@ -132,6 +139,7 @@ private:
     void showSortOnHeaders();
     void onSelectionChanged();
     void updateSelectAll();
+    int selectableRowCount() const;
     void onSelectAllClicked();
     void toggleRow(int row);
     void setHoverRow(int row);

@@ -6,9 +6,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <algorithm>
+#include <limits>
 
 #include "client/ui/icons.h"
+#include "client/ui/paged_list_controller.h"
 #include "client/ui/style.h"
 
 namespace xianyue::ui {
@@ -31,7 +34,9 @@ QPushButton* makeArrow(const QString& iconName, const QString& name, QWidget* pa
 
 DesktopPagination::DesktopPagination(QWidget* parent)
     : QWidget(parent),
-      m_totalLabel(new QLabel(this)),
+      m_rangeFormat(defaultRangeFormat()),
+      m_emptyRangeFormat(defaultEmptyRangeFormat()),
+      m_rangeLabel(new QLabel(this)),
       m_sizeBox(new QComboBox(this)),
       m_prev(makeArrow(QStringLiteral("chevron-left"), QStringLiteral("上一页"), this)),
       m_next(makeArrow(QStringLiteral("chevron-right"), QStringLiteral("下一页"), this)),
@@ -43,23 +48,32 @@ DesktopPagination::DesktopPagination(QWidget* parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(theme::spacing);
-    layout->addStretch(1);
 
-    m_totalLabel->setAccessibleName(QStringLiteral("总条数"));
-    layout->addWidget(m_totalLabel);
+    // The range text reads as what it shows, so it carries no name of its own.
+    m_rangeLabel->setObjectName(QStringLiteral("pageRange"));
+    layout->addWidget(m_rangeLabel);
+    layout->addStretch(1);
 
     m_sizeBox->setAccessibleName(QStringLiteral("每页条数"));
     connect(m_sizeBox, &QComboBox::activated, this, &DesktopPagination::onSizeChosen);
     layout->addWidget(m_sizeBox);
 
-    connect(m_prev, &QPushButton::clicked, this, [this] { goToPage(m_page - 1); });
-    connect(m_next, &QPushButton::clicked, this, [this] { goToPage(m_page + 1); });
+    connect(m_prev, &QPushButton::clicked, this, [this] { choosePage(m_page - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { choosePage(m_page + 1); });
     layout->addWidget(m_prev);
     for (int i = 0; i < pageButtonCount; ++i) {
         auto* button = new QPushButton(this);
         button->setObjectName(QStringLiteral("pageButton"));
-        connect(button, &QPushButton::clicked, this,
-                [this, button] { goToPage(button->property("page").toInt()); });
+        // Checked marks the current page for screen readers as the colour does on screen.
+        button->setCheckable(true);
+        // Toggling is what a click, Space and a screen reader's press or toggle all do.
+        connect(button, &QPushButton::toggled, this, [this, button](bool checked) {
+            if (m_rebuilding)
+                return;
+            if (checked)
+                choosePage(button->property("page").toInt());
+            rebuild();  // only the current page stays checked, whatever was toggled
+        });
         m_pageButtons.append(button);
         if (i == 1)
             layout->addWidget(m_leftEllipsis);
@@ -69,8 +83,6 @@ DesktopPagination::DesktopPagination(QWidget* parent)
     }
     m_leftEllipsis->setObjectName(QStringLiteral("pageEllipsis"));
     m_rightEllipsis->setObjectName(QStringLiteral("pageEllipsis"));
-    m_leftEllipsis->setAccessibleName(QStringLiteral("更多页"));
-    m_rightEllipsis->setAccessibleName(QStringLiteral("更多页"));
     layout->addWidget(m_next);
 
     auto* goLabel = new QLabel(QStringLiteral("前往"), this);
@@ -84,20 +96,44 @@ DesktopPagination::DesktopPagination(QWidget* parent)
     layout->addWidget(m_jump);
     layout->addWidget(new QLabel(QStringLiteral("页"), this));
 
-    setPageSizes(defaultPageSizes());
+    setPageSizes(m_pageSizes);
 }
 
-QString DesktopPagination::rangeText(int page, int pageSize, int total) {
-    total = std::max(total, 0);
+QString DesktopPagination::defaultRangeFormat() {
+    return QStringLiteral("显示 {first}-{last} 条，共 {total} 条");
+}
+
+QString DesktopPagination::defaultEmptyRangeFormat() {
+    return QStringLiteral("显示 0-0 条，共 {total} 条");
+}
+
+QString DesktopPagination::rangeText(int page, int pageSize, qint64 total, const QString& format,
+                                     const QString& emptyFormat) {
+    total = std::max<qint64>(total, 0);
     pageSize = std::max(pageSize, 1);
     page = std::max(page, 1);
-    const qint64 first = total == 0 ? 0 : std::min<qint64>(qint64(page - 1) * pageSize + 1, total);
+    const qint64 first = qint64(page - 1) * pageSize + 1;
     const qint64 last = std::min<qint64>(qint64(page) * pageSize, total);
-    return QStringLiteral("显示 %1-%2 条，共 %3 条").arg(first).arg(last).arg(total);
+    QString text = first > total ? emptyFormat : format;
+    text.replace(QStringLiteral("{first}"), QString::number(first));
+    text.replace(QStringLiteral("{last}"), QString::number(last));
+    text.replace(QStringLiteral("{total}"), QString::number(total));
+    return text;
+}
+
+QString DesktopPagination::rangeText() const {
+    return m_rangeLabel->text();
+}
+
+void DesktopPagination::setRangeFormat(const QString& format, const QString& emptyFormat) {
+    m_rangeFormat = format;
+    m_emptyRangeFormat = emptyFormat;
+    rebuild();
 }
 
 int DesktopPagination::pageCount() const {
-    return std::max(1, (m_total + m_pageSize - 1) / m_pageSize);
+    return static_cast<int>(std::clamp<qint64>((m_total + m_pageSize - 1) / m_pageSize, 1,
+                                               std::numeric_limits<int>::max()));
 }
 
 void DesktopPagination::setPageSizes(const QList<int>& sizes) {
@@ -106,8 +142,9 @@ void DesktopPagination::setPageSizes(const QList<int>& sizes) {
         if (size > 0 && !clean.contains(size))
             clean.append(size);
     }
+    std::sort(clean.begin(), clean.end());
     if (clean.isEmpty())
-        clean = defaultPageSizes();
+        clean = {10, 20, 50};
     m_pageSizes = clean;
     if (!m_pageSizes.contains(m_pageSize))
         m_pageSize = m_pageSizes.first();
@@ -118,53 +155,44 @@ void DesktopPagination::setPageSizes(const QList<int>& sizes) {
     rebuild();
 }
 
-void DesktopPagination::setCurrentPage(int page) {
-    m_page = std::clamp(page, 1, pageCount());
-    rebuild();
-}
-
-void DesktopPagination::setPageSize(int size) {
-    if (size <= 0)
-        return;
-    if (!m_pageSizes.contains(size)) {
-        m_pageSizes.append(size);
-        std::sort(m_pageSizes.begin(), m_pageSizes.end());
-        setPageSizes(m_pageSizes);
+void DesktopPagination::setState(int page, int pageSize, qint64 total) {
+    m_total = std::max<qint64>(total, 0);
+    if (pageSize > 0) {
+        if (!m_pageSizes.contains(pageSize)) {
+            QList<int> sizes = m_pageSizes;
+            sizes.append(pageSize);
+            m_pageSize = pageSize;
+            setPageSizes(sizes);
+        }
+        m_pageSize = pageSize;
     }
-    m_pageSize = size;
-    m_page = std::clamp(m_page, 1, pageCount());
+    m_page = std::max(page, 1);
     rebuild();
 }
 
-void DesktopPagination::setTotal(int total) {
-    m_total = std::max(total, 0);
-    const int last = pageCount();
-    if (m_page > last) {
-        m_page = last;
-        rebuild();
-        Q_EMIT pageRequested(m_page, m_pageSize);
-        return;
-    }
-    rebuild();
+void DesktopPagination::bind(PagedListController* controller) {
+    auto follow = [this, controller] {
+        if (m_pageSizes != controller->pageSizes())
+            setPageSizes(controller->pageSizes());
+        setState(controller->page(), controller->pageSize(), controller->total());
+    };
+    connect(controller, &PagedListController::stateChanged, this, follow);
+    connect(this, &DesktopPagination::pageChosen, controller, &PagedListController::goToPage);
+    connect(this, &DesktopPagination::pageSizeChosen, controller,
+            &PagedListController::choosePageSize);
+    follow();
 }
 
-void DesktopPagination::goToPage(int page) {
+void DesktopPagination::choosePage(int page) {
     const int target = std::clamp(page, 1, pageCount());
-    if (target == m_page)
-        return;
-    m_page = target;
-    rebuild();
-    Q_EMIT pageRequested(m_page, m_pageSize);
+    if (target != m_page)
+        Q_EMIT pageChosen(target);
 }
 
 void DesktopPagination::onSizeChosen(int index) {
     const int size = m_sizeBox->itemData(index).toInt();
-    if (size <= 0 || size == m_pageSize)
-        return;
-    m_pageSize = size;
-    m_page = 1;
-    rebuild();
-    Q_EMIT pageRequested(m_page, m_pageSize);
+    if (size > 0 && size != m_pageSize)
+        Q_EMIT pageSizeChosen(size);
 }
 
 void DesktopPagination::onJump() {
@@ -172,11 +200,13 @@ void DesktopPagination::onJump() {
     const int page = m_jump->text().toInt(&ok);
     m_jump->clear();
     if (ok)
-        goToPage(page);
+        choosePage(page);
 }
 
 void DesktopPagination::rebuild() {
-    m_totalLabel->setText(QStringLiteral("共 %1 条").arg(m_total));
+    const QScopedValueRollback<bool> rebuilding(m_rebuilding, true);
+    m_rangeLabel->setText(
+        rangeText(m_page, m_pageSize, m_total, m_rangeFormat, m_emptyRangeFormat));
     m_sizeBox->setCurrentIndex(m_sizeBox->findData(m_pageSize));
 
     const int count = pageCount();
@@ -205,6 +235,7 @@ void DesktopPagination::rebuild() {
         button->setText(QString::number(page));
         button->setProperty("page", page);
         button->setAccessibleName(QStringLiteral("第 %1 页").arg(page));
+        button->setChecked(page == m_page);
         setStyleProperty(button, "current", page == m_page);
     }
     m_leftEllipsis->setVisible(leftGap);

@@ -12,10 +12,11 @@ StatCard::StatCard(QWidget* parent)
       m_footLabel(new QLabel(this)),
       m_footValue(new QLabel(this)) {
     setObjectName(QStringLiteral("statCard"));
-    setMinimumHeight(112);
+    // Short enough that a list page keeps most of its height for rows: the label on top, the
+    // value with its foot line beside it.
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(16, 16, 20, 16);
-    layout->setSpacing(14);
+    layout->setContentsMargins(14, 10, 16, 10);
+    layout->setSpacing(12);
 
     auto* accent = new QFrame(this);
     accent->setObjectName(QStringLiteral("statAccent"));
@@ -23,7 +24,7 @@ StatCard::StatCard(QWidget* parent)
     layout->addWidget(accent);
 
     auto* texts = new QVBoxLayout();
-    texts->setSpacing(6);
+    texts->setSpacing(2);
     m_label->setObjectName(QStringLiteral("statLabel"));
     m_value->setObjectName(QStringLiteral("statValue"));
     m_footLabel->setObjectName(QStringLiteral("statFootLabel"));
@@ -31,13 +32,13 @@ StatCard::StatCard(QWidget* parent)
     for (QLabel* l : {m_label, m_value, m_footLabel, m_footValue})
         l->setTextFormat(Qt::PlainText);
     texts->addWidget(m_label);
-    texts->addWidget(m_value);
-    auto* foot = new QHBoxLayout();
-    foot->setSpacing(6);
-    foot->addWidget(m_footLabel);
-    foot->addWidget(m_footValue);
-    foot->addStretch(1);
-    texts->addLayout(foot);
+    auto* line = new QHBoxLayout();
+    line->setSpacing(6);
+    line->addWidget(m_value);
+    line->addStretch(1);
+    line->addWidget(m_footLabel, 0, Qt::AlignBottom);
+    line->addWidget(m_footValue, 0, Qt::AlignBottom);
+    texts->addLayout(line);
     layout->addLayout(texts, 1);
     setTone(Tone::Info);
 }

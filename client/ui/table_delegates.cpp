@@ -16,6 +16,8 @@ namespace {
 constexpr int actionGap = 8;
 // Action cells use a narrower inset than text cells, so three actions and "更多" fit 184 px.
 constexpr int actionPadding = 8;
+// Row actions shown as buttons; further ones are listed under "更多".
+constexpr int maxButtons = 3;
 constexpr int tagHeight = 22;
 
 QString moreLabel() {
@@ -272,27 +274,12 @@ QList<RowActionDelegate::Slot> RowActionDelegate::layout(const QRect& cellRect,
                                                          const QFontMetrics& metrics,
                                                          QStringList* overflowKeys) const {
     const QList<Offered> offered = offeredActions(index);
-    const int available = cellRect.width() - 2 * actionPadding;
     const int height = metrics.height() + 8;
     const int top = cellRect.top() + (cellRect.height() - height) / 2;
 
-    int total = 0;
-    for (int i = 0; i < offered.size(); ++i)
-        total += labelWidth(offered[i].action.label, metrics) + (i > 0 ? actionGap : 0);
-    int fitting = offered.size();
-    if (total > available) {
-        // Keep as many leading actions as fit beside "更多".
-        const int moreWidth = labelWidth(moreLabel(), metrics);
-        int used = moreWidth;
-        fitting = 0;
-        while (fitting < offered.size()) {
-            const int w = labelWidth(offered[fitting].action.label, metrics) + actionGap;
-            if (used + w > available)
-                break;
-            used += w;
-            ++fitting;
-        }
-    }
+    // The first three actions are buttons and the rest go behind "更多", whatever the width;
+    // a column too narrow for them clips instead of moving actions out of sight.
+    const int fitting = offered.size() > maxButtons ? maxButtons : int(offered.size());
 
     QList<Slot> placed;
     int x = cellRect.left() + actionPadding;

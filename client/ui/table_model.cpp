@@ -59,6 +59,8 @@ QVariant TableRowsModel::data(const QModelIndex& index, int role) const {
             return row.offersAllActions ? QVariant() : QVariant(row.actionKeys);
         case RowActionDisabledKeysRole:
             return row.disabledActions.isEmpty() ? QVariant() : QVariant(row.disabledActions);
+        case RowSelectableRole:
+            return row.selectable;
         default:
             return QVariant();
     }

@@ -33,6 +33,7 @@ struct TableRow {
     QStringList actionKeys;
     bool offersAllActions = true;
     QStringList disabledActions;
+    bool selectable = true;
 };
 
 // A list page's model: rows of cells formatted once when the page arrives, so data() only hands

@@ -19,6 +19,8 @@ enum TableRole : int {
     RowActionDisabledKeysRole,
     // bool: the cell's text is drawn in the semi-bold weight (the row's name, its ids).
     StrongTextRole,
+    // bool: false when the row cannot be selected (no check box; "全选" passes it by).
+    RowSelectableRole,
 };
 
 // A button of the "操作" column. The table paints it; clicks come back as the key.

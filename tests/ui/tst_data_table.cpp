@@ -1,6 +1,10 @@
+#include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -114,6 +118,11 @@ private Q_SLOTS:
     void rowActionClicks_data();
     void rowActionClicks();
     void selectionColumn();
+    void firstThreeActionsAreButtons_data();
+    void firstThreeActionsAreButtons();
+    void rowMenuWorksThroughItsAccessibleActions();
+    void unselectableRowsStayOutOfSelectAll();
+    void oneOpeningPerGesture();
     void sortAsksOwner();
     void emptyTextAndLoading();
     void columnsFillTheWidth_data();
@@ -268,6 +277,112 @@ void DataTableTest::rowActionClicks() {
     }
     // A row that does not offer an action draws no button for it.
     QVERIFY(f.table.rowActionRect(2, QStringLiteral("delete")).isEmpty());
+}
+
+void DataTableTest::firstThreeActionsAreButtons_data() {
+    QTest::addColumn<int>("actions");
+    QTest::addColumn<int>("columnWidth");
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList all{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                          QStringLiteral("d"), QStringLiteral("e")};
+    QTest::newRow("three fit a narrow column") << 3 << 132 << all.mid(0, 3);
+    QTest::newRow("four: three and more")
+        << 4 << 184 << (all.mid(0, 3) << QStringLiteral("__more__"));
+    // A wide column does not pull a fourth action out of "更多".
+    QTest::newRow("five in a wide column")
+        << 5 << 400 << (all.mid(0, 3) << QStringLiteral("__more__"));
+    QTest::newRow("two") << 2 << 184 << all.mid(0, 2);
+}
+
+void DataTableTest::firstThreeActionsAreButtons() {
+    QFETCH(int, actions);
+    QFETCH(int, columnWidth);
+    QFETCH(QStringList, buttons);
+    Fixture f(3, 3, 3);
+    f.table.setFillWidth(false);
+    f.table.setBaseColumnWidth(3, columnWidth);
+    QList<RowAction> offered;
+    const QStringList labels{QStringLiteral("详情"), QStringLiteral("编辑"),
+                             QStringLiteral("新增收款"), QStringLiteral("删除"),
+                             QStringLiteral("导出订单")};
+    for (int i = 0; i < actions; ++i)
+        offered.append({QString(QChar(u'a' + i)), labels.at(i)});
+    f.table.setRowActions(offered);
+    QCoreApplication::processEvents();
+    QStringList shown;
+    for (const QString& key : buttons + QStringList{QStringLiteral("d"), QStringLiteral("e")}) {
+        if (!f.table.rowActionRect(0, key).isEmpty() && !shown.contains(key))
+            shown.append(key);
+    }
+    QCOMPARE(shown, buttons);
+}
+
+void DataTableTest::rowMenuWorksThroughItsAccessibleActions() {
+    Fixture f(3, 3, 3);
+    f.table.setRowActions({{QStringLiteral("detail"), QStringLiteral("详情")},
+                           {QStringLiteral("edit"), QStringLiteral("编辑")},
+                           {QStringLiteral("pay"), QStringLiteral("新增收款")},
+                           {QStringLiteral("delete"), QStringLiteral("删除"), true}});
+    QSignalSpy triggered(&f.table, &DataTable::rowActionTriggered);
+    f.table.setFocus();
+    f.table.setCurrentIndex(f.model.index(1, 0));
+    // The menu key offers the row's actions; a screen reader presses one.
+    QContextMenuEvent menuKey(QContextMenuEvent::Keyboard, QPoint(5, 5), QCursor::pos());
+    QCoreApplication::sendEvent(&f.table, &menuKey);
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = f.table.findChild<QMenu*>()) && menu->isVisible());
+    QAccessibleInterface* menuAccess = QAccessible::queryAccessibleInterface(menu);
+    QVERIFY(menuAccess);
+    QAccessibleInterface* remove = nullptr;
+    for (int i = 0; i < menuAccess->childCount(); ++i) {
+        if (menuAccess->child(i)->text(QAccessible::Name) == QStringLiteral("删除"))
+            remove = menuAccess->child(i);
+    }
+    QVERIFY(remove && remove->actionInterface());
+    remove->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(triggered.first(), (QList<QVariant>{QStringLiteral("delete"), 1}));
+    QTRY_VERIFY(!menu || !menu->isVisible());
+}
+
+void DataTableTest::unselectableRowsStayOutOfSelectAll() {
+    Fixture f(3, -1, 4);
+    QList<TableRow> rows = makeRows(4, 3);
+    rows[1].selectable = false;
+    f.model.setRows(rows);
+    f.table.setSelectable(true);
+    auto* all = f.table.findChild<QCheckBox*>(QStringLiteral("selectAllCheck"));
+    all->click();
+    QCOMPARE(f.table.selectedRows(), (QList<int>{0, 2, 3}));
+    QCOMPARE(all->checkState(), Qt::Checked);
+    f.table.setRowSelected(1, true);
+    QCOMPARE(f.table.selectedRows(), (QList<int>{0, 2, 3}));
+    all->click();
+    QVERIFY(f.table.selectedRows().isEmpty());
+}
+
+void DataTableTest::oneOpeningPerGesture() {
+    Fixture f(3, -1, 4);
+    QSignalSpy clicked(&f.table, &DataTable::rowClicked);
+    QSignalSpy byKey(&f.table, &DataTable::rowActivatedByKey);
+    const QRect cell = f.table.visualRect(f.model.index(2, 1));
+    // A double click as the system delivers it: press, release, double-click press, release.
+    QWidget* viewport = f.table.viewport();
+    const QPoint at = cell.center();
+    QTest::mousePress(viewport, Qt::LeftButton, {}, at);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QMouseEvent second(QEvent::MouseButtonDblClick, at, viewport->mapToGlobal(at), Qt::LeftButton,
+                       Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &second);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, at);
+    QCOMPARE(clicked.count(), 1);
+    QCOMPARE(clicked.first().at(0).toInt(), 2);
+    f.table.setFocus();
+    f.table.setCurrentIndex(f.model.index(3, 0));
+    QTest::keyClick(&f.table, Qt::Key_Enter, Qt::KeypadModifier);
+    QTest::keyClick(&f.table, Qt::Key_Return);
+    QCOMPARE(byKey.count(), 2);
+    QCOMPARE(byKey.first().at(0).toInt(), 3);
 }
 
 void DataTableTest::selectionColumn() {

@@ -74,6 +74,9 @@ QJsonObject ActionDialogPayload::toJson() const {
     if (recordId) {
         object.insert(u"recordId"_s, *recordId);
     }
+    if (!idempotencyKey.isEmpty()) {
+        object.insert(u"idempotencyKey"_s, idempotencyKey);
+    }
     return object;
 }
 
@@ -99,6 +102,7 @@ ActionDialogPayload ActionDialogPayload::fromJson(const QJsonObject& object) {
         id && !id->trimmed().isEmpty()) {
         payload.recordId = *id;
     }
+    payload.idempotencyKey = textOr(object, u"idempotencyKey", QString());
     return payload;
 }
 

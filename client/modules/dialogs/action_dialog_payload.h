@@ -27,6 +27,9 @@ struct ActionDialogPayload {
     QString actionLabel;  // the action that opened the form
     QString actionKind;
     std::optional<QString> recordId;  // absent for page actions
+    // Made when a form that creates money or stock records opens, and sent back with every
+    // submission of that form: its retries reuse it, another form on the same record does not.
+    QString idempotencyKey;
 
     QJsonObject toJson() const;
     // Missing members keep their defaults; a record id given as a number becomes its text.

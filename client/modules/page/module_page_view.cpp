@@ -5,6 +5,8 @@
 #include "client/core/common/ids.h"
 #include "client/core/dialogs/dialog_relay.h"
 #include "client/core/session/session_store.h"
+#include "client/core/storage/local_storage.h"
+#include "client/core/storage/storage_keys.h"
 #include "client/core/window/window_context.h"
 #include "client/modules/dialogs/module_action_in_page.h"
 #include "client/modules/dialogs/module_action_submissions.h"
@@ -12,6 +14,7 @@
 #include "client/modules/dialogs/module_detail_actions.h"
 #include "client/modules/dialogs/module_detail_in_page.h"
 #include "client/modules/dialogs/module_detail_window.h"
+#include "client/modules/dialogs/record_lookup.h"
 #include "client/modules/module_catalogue.h"
 #include "client/modules/page/module_list_presentation.h"
 #include "client/modules/page/order_action_forms.h"
@@ -21,11 +24,11 @@
 #include "client/orders/order_store.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
-#include "client/ui/inputs.h"
+#include "client/ui/filter_bar.h"
+#include "client/ui/list_page_frame.h"
 #include "client/ui/page_header.h"
+#include "client/ui/paged_list_controller.h"
 #include "client/ui/pagination.h"
-#include "client/ui/search_box.h"
-#include "client/ui/select_inputs.h"
 #include "client/ui/stat_card.h"
 #include "client/ui/style.h"
 #include "client/ui/table_model.h"
@@ -33,26 +36,19 @@
 #include "client/ui/value_tabs.h"
 #include "host/event_hub.h"
 
-#include <QFrame>
-#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QJsonDocument>
 #include <QLabel>
 #include <QPushButton>
-#include <QScrollArea>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace xianyue::modules {
 namespace {
-
-constexpr int kFilterColumns = 4;
-constexpr int kFilterMinimumWidth = 200;
-// Room for the table head, about six rows and the pager.
-constexpr int kMinimumListHeight = 380;
 
 // Both name their tones alike.
 ui::Tone uiTone(Tone tone) {
@@ -73,23 +69,53 @@ QList<ui::SelectOption> selectOptions(const QList<Option>& options) {
     return converted;
 }
 
-// A borderless row of widgets inside `row`.
-QHBoxLayout* rowLayout(QWidget* row, int spacing) {
-    auto* layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(spacing);
-    return layout;
-}
-
 QCoro::Task<ActionResult> pageClosedResult() {
     co_return ActionResult{false, u"当前页面无法处理该操作"_s, {}};
 }
 
-QLabel* sectionLabel(const QString& text, const QString& objectName, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
-    label->setObjectName(objectName);
-    label->setAccessibleName(text);
-    return label;
+ui::FilterKind filterKind(FilterType type) {
+    switch (type) {
+        case FilterType::Keyword:
+            return ui::FilterKind::Keyword;
+        case FilterType::Date:
+            return ui::FilterKind::Date;
+        case FilterType::DateRange:
+            return ui::FilterKind::DateRange;
+        case FilterType::Select:
+            break;
+    }
+    return ui::FilterKind::Select;
+}
+
+QList<ui::FilterSpec> filterSpecs(const QList<Filter>& filters) {
+    QList<ui::FilterSpec> specs;
+    for (const Filter& filter : filters) {
+        ui::FilterSpec spec;
+        spec.key = filter.key;
+        spec.label = filter.label;
+        spec.kind = filterKind(filter.type);
+        spec.placeholder = filter.placeholder;
+        spec.options = selectOptions(filter.options);
+        spec.enabled = !filter.disabled;
+        spec.defaultValue = spec.kind == ui::FilterKind::Select ? kAllValue.toString() : QString();
+        specs.append(spec);
+    }
+    return specs;
+}
+
+// Whether the user last showed the further filters of this page; kept across sessions.
+bool filtersExpanded(core::LocalStorage& storage, const QString& pageKey) {
+    const QString stored =
+        storage.getItem(core::storage_keys::kListFiltersExpanded.toString()).value_or(QString());
+    return QJsonDocument::fromJson(stored.toUtf8()).object().value(pageKey).toBool(false);
+}
+
+void rememberFiltersExpanded(core::LocalStorage& storage, const QString& pageKey, bool expanded) {
+    const QString key = core::storage_keys::kListFiltersExpanded.toString();
+    QJsonObject pages =
+        QJsonDocument::fromJson(storage.getItem(key).value_or(QString()).toUtf8()).object();
+    pages.insert(pageKey, expanded);
+    storage.setItem(key, QString::fromUtf8(QJsonDocument(pages).toJson(QJsonDocument::Compact)));
 }
 
 }  // namespace
@@ -104,50 +130,54 @@ ModulePageView::ModulePageView(core::WindowContext& context, QString pageKey,
       definition_(findModule(pageKey_)),
       baseConfiguration_(listConfiguration(pageKey_)) {
     setObjectName(u"modulePage"_s);
-    setAccessibleName(definition_ ? definition_->title : pageKey_);
-    // The page scrolls as a whole when the window is too low for the filters and a useful
-    // number of rows; otherwise the table takes the height that is left.
+    const QString title = definition_ ? definition_->title : pageKey_;
+    setAccessibleName(title);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName(u"modulePageScroll"_s);
-    scroll->setAccessibleName(definition_ ? definition_->title : pageKey_);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    content_ = new QWidget(scroll);
-    content_->setObjectName(u"modulePageContent"_s);
-    contentLayout_ = new QVBoxLayout(content_);
-    contentLayout_->setContentsMargins(0, 0, 0, 0);
-    contentLayout_->setSpacing(16);
-    scroll->setWidget(content_);
-    outer->addWidget(scroll);
+    const QString line =
+        definition_ ? definition_->section + u" · "_s + definition_->description : QString();
+    frame_ = new ui::ListPageFrame(title, line, this);
+    outer->addWidget(frame_);
+    list_ = frame_->controller();
 
     if (definition_ && !definition_->tabs.isEmpty()) {
         tab_ = definition_->tabs.first().value;
     } else {
         tab_ = kAllValue.toString();
     }
-    // The page size the user last chose here; the route guard loaded the first page with it.
-    pageSize_ = store_.listPageSize();
+    frame_->addStatisticCards(4);
+    buildToolbarRow();
+    frame_->filterBar()->setExpanded(filtersExpanded(context_.storage(), pageKey_));
+    connect(frame_->filterBar(), &ui::FilterBar::expandedToggled, this, [this](bool expanded) {
+        rememberFiltersExpanded(context_.storage(), pageKey_, expanded);
+    });
+    connect(frame_->filterBar(), &ui::FilterBar::valueChanged, this,
+            &ModulePageView::onFilterChanged);
+    connect(frame_->filterBar(), &ui::FilterBar::rangeChanged, this,
+            &ModulePageView::onRangeChanged);
     loadDepartureOptions(QString());  // disabled until a route is chosen
-    buildHeader();
-    buildStatistics();
-    buildTabs();
-    buildFilterBar();
-    buildListHeading();
-    buildTable();
+    buildTableSignals();
+    // The page size the user last chose here; the route guard loaded the first page with it.
     applyTabConfiguration();
+    list_->setInitialPageSize(store_.listPageSize());
     listenToOtherWindows();
 
     connect(&store_, &orders::OrderStore::statisticsChanged, this, &ModulePageView::showStatistics);
     showStatistics();
 
+    connect(list_, &ui::PagedListController::loadRequested, this,
+            [this](int page, int pageSize, quint64 ticket) { load(page, pageSize, ticket); });
+    connect(list_, &ui::PagedListController::selectionChanged, this,
+            &ModulePageView::onSelectionChanged);
+
     // The route guard loaded the first page with the default query before the page opened;
     // anything else (a workbench link, a window that skipped the guard) loads now.
-    showRows();
-    if (!store_.ordersLoaded() || !(store_.currentQuery() == currentQuery())) {
-        reload();
+    if (store_.ordersLoaded() && store_.currentQuery() == currentQuery()) {
+        list_->finishLoad(list_->currentTicket(), store_.orderTotal());
+        showRows();
+    } else {
+        showRows();
+        list_->restart();
     }
     loadStoreOptions();
     loadNameOptions();
@@ -157,31 +187,8 @@ ModulePageView::~ModulePageView() = default;
 
 // --- building ---------------------------------------------------------------------------------
 
-void ModulePageView::buildHeader() {
-    const QString title = definition_ ? definition_->title : pageKey_;
-    const QString line =
-        definition_ ? definition_->section + u" · "_s + definition_->description : QString();
-    header_ = new ui::DesktopPageHeader(title, line, content_);
-    contentLayout_->addWidget(header_);
-}
-
-void ModulePageView::buildStatistics() {
-    auto* row = new QWidget(content_);
-    row->setObjectName(u"statisticCards"_s);
-    QHBoxLayout* cards = rowLayout(row, 16);
-    for (int i = 0; i < 4; ++i) {
-        auto* card = new ui::StatCard(row);
-        statCards_.append(card);
-        cards->addWidget(card, 1);
-    }
-    contentLayout_->addWidget(row);
-}
-
-void ModulePageView::buildTabs() {
-    auto* bar = new QWidget(content_);
-    bar->setObjectName(u"tabBarRow"_s);
-    QHBoxLayout* barLayout = rowLayout(bar, 8);
-    tabs_ = new ui::ValueTabs(bar);
+void ModulePageView::buildToolbarRow() {
+    tabs_ = frame_->tabs();
     tabs_->setAccessibleName(u"订单分类"_s);
     QList<ui::SelectOption> tabOptions;
     if (definition_) {
@@ -192,107 +199,42 @@ void ModulePageView::buildTabs() {
     tabs_->setTabs(tabOptions);
     tabs_->setCurrentValue(tab_);
     connect(tabs_, &ui::ValueTabs::currentValueChanged, this, &ModulePageView::onTabChosen);
-    barLayout->addWidget(tabs_, 1);
 
-    auto* reset = new QPushButton(u"重置筛选"_s, bar);
+    auto* reset = new QPushButton(u"重置筛选"_s);
     reset->setAccessibleName(reset->text());
     connect(reset, &QPushButton::clicked, this, &ModulePageView::resetFilters);
-    barLayout->addWidget(reset);
-    auto* exportAll = new QPushButton(u"导出数据"_s, bar);
+    frame_->addTabRowWidget(reset);
+    auto* exportAll = new QPushButton(u"导出数据"_s);
     exportAll->setAccessibleName(exportAll->text());
     exportAll->setVisible(userMay(ModuleAction{.label = u"导出当前数据"_s}));
     connect(exportAll, &QPushButton::clicked, this, [this] {
         exportMatchingOrders(context_, this, currentQuery(), store_.orderTotal(),
                              u"导出当前数据"_s);
     });
-    barLayout->addWidget(exportAll);
+    frame_->addTabRowWidget(exportAll);
     toolbarButtons_.insert(exportAll->text(), exportAll);
-    contentLayout_->addWidget(bar);
 }
 
-void ModulePageView::buildFilterBar() {
-    filterBar_ = new QFrame(content_);
-    filterBar_->setObjectName(u"filterBar"_s);
-    filterLayout_ = new QGridLayout(filterBar_);
-    filterLayout_->setContentsMargins(16, 12, 16, 12);
-    filterLayout_->setHorizontalSpacing(16);
-    filterLayout_->setVerticalSpacing(8);
-    contentLayout_->addWidget(filterBar_);
-}
-
-void ModulePageView::buildListHeading() {
-    auto* heading = new QWidget(content_);
-    QHBoxLayout* headingLayout = rowLayout(heading, 12);
-    auto* texts = new QVBoxLayout;
-    texts->setSpacing(2);
-    listTitle_ = sectionLabel(QString(), u"listTitle"_s, heading);
-    listDescription_ = sectionLabel(QString(), u"listDescription"_s, heading);
-    texts->addWidget(listTitle_);
-    texts->addWidget(listDescription_);
-    headingLayout->addLayout(texts, 1);
-
-    selectionBar_ = new QWidget(heading);
-    QHBoxLayout* selectionLayout = rowLayout(selectionBar_, 8);
-    selectionLabel_ = sectionLabel(QString(), u"selectionCount"_s, selectionBar_);
-    selectionLayout->addWidget(selectionLabel_);
-    batchLayout_ = new QHBoxLayout;
-    batchLayout_->setSpacing(8);
-    selectionLayout->addLayout(batchLayout_);
-    selectionBar_->hide();
-    headingLayout->addWidget(selectionBar_);
-    contentLayout_->addWidget(heading);
-}
-
-void ModulePageView::buildTable() {
-    auto* card = new QFrame(content_);
-    card->setObjectName(u"listCard"_s);
-    auto* cardLayout = new QVBoxLayout(card);
-    cardLayout->setContentsMargins(0, 0, 0, 12);
-    cardLayout->setSpacing(12);
-
-    listStack_ = new QStackedWidget(card);
-    table_ = new ui::DataTable(listStack_);
-    table_->setAccessibleName(definition_ ? definition_->title + u"列表"_s : pageKey_);
-    table_->setStateKey(u"module-page:"_s + pageKey_);
-    model_ = new ui::TableRowsModel(table_);
-    table_->setModel(model_);
-    connect(table_, &ui::DataTable::selectedRowsChanged, this,
-            &ModulePageView::onTableSelectionChanged);
-    connect(table_, &ui::DataTable::rowActionTriggered, this,
-            &ModulePageView::onRowActionTriggered);
-    connect(table_, &ui::DataTable::rowActivated, this, [this](int row) {
+void ModulePageView::buildTableSignals() {
+    ui::DataTable* table = frame_->table();
+    table->setAccessibleName(definition_ ? definition_->title + u"列表"_s : pageKey_);
+    table->setStateKey(u"module-page:"_s + pageKey_);
+    connect(table, &ui::DataTable::rowActionTriggered, this, [this](const QString& key, int row) {
+        if (row < 0 || row >= store_.items().size()) {
+            return;
+        }
+        for (const ModuleAction& action : std::as_const(configuration_.rowActions)) {
+            if (action.key == key) {
+                runRowAction(action.label, store_.items().at(row));
+                return;
+            }
+        }
+    });
+    connect(frame_, &ui::ListPageFrame::rowOpenRequested, this, [this](int row) {
         if (row >= 0 && row < store_.items().size()) {
             openDetail(store_.items().at(row), u"详情"_s);
         }
     });
-    // A click on a data cell opens the row's detail; the check box and the action buttons
-    // keep their own meaning.
-    connect(table_, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-        if (!index.isValid() || index.row() >= store_.items().size()) {
-            return;
-        }
-        const QString header = model_->headerData(index.column(), Qt::Horizontal).toString();
-        if (header == ui::DataTable::actionColumnTitle()) {
-            return;
-        }
-        openDetail(store_.items().at(index.row()), u"详情"_s);
-    });
-    listStack_->addWidget(table_);
-
-    emptyResult_ = new QLabel(u"没有符合条件的记录"_s, listStack_);
-    emptyResult_->setObjectName(u"emptyResult"_s);
-    emptyResult_->setAlignment(Qt::AlignCenter);
-    emptyResult_->setAccessibleName(emptyResult_->text());
-    listStack_->addWidget(emptyResult_);
-    cardLayout->addWidget(listStack_, 1);
-
-    pager_ = new ui::DesktopPagination(card);
-    pager_->setAccessibleName(u"分页"_s);
-    connect(pager_, &ui::DesktopPagination::pageRequested, this, &ModulePageView::onPageRequested);
-    cardLayout->addWidget(pager_);
-    contentLayout_->addWidget(card);
-    contentLayout_->setStretchFactor(card, 1);
-    card->setMinimumHeight(kMinimumListHeight);
 }
 
 void ModulePageView::applyTabConfiguration() {
@@ -303,81 +245,61 @@ void ModulePageView::applyTabConfiguration() {
     }
 
     // Toolbar: the configured actions the user may run, in the header.
-    for (QPushButton* button : std::as_const(toolbarButtons_)) {
-        if (button->text() != u"导出数据") {
-            button->deleteLater();
+    for (auto it = toolbarButtons_.begin(); it != toolbarButtons_.end();) {
+        if (it.key() != u"导出数据") {
+            it.value()->deleteLater();
+            it = toolbarButtons_.erase(it);
+        } else {
+            ++it;
         }
     }
-    QPushButton* exportAll = toolbarButtons_.value(u"导出数据"_s);
-    toolbarButtons_.clear();
-    if (exportAll) {
-        toolbarButtons_.insert(exportAll->text(), exportAll);
-    }
     for (const ModuleAction& action : permitted(configuration_.toolbarActions)) {
-        QPushButton* button = header_->addAction(
+        QPushButton* button = frame_->header()->addAction(
             action.label, isPrimaryToolbarAction(action) ? u"primary"_s : QString());
         button->setAccessibleName(action.label);
-        connect(button, &QPushButton::clicked, this, [this, action] { onToolbarAction(action); });
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            if (action.requiresSelection && list_->selectedIds().isEmpty()) {
+                ui::toastInfo(this, u"请先勾选要处理的记录"_s);
+            } else if (isExportAction(action)) {
+                exportMatchingOrders(context_, this, currentQuery(), store_.orderTotal(),
+                                     action.label);
+            } else {
+                showNotYetAvailable(action.label);
+            }
+        });
         toolbarButtons_.insert(action.label, button);
     }
 
     // List heading.
     const QString title = definition_ ? definition_->title : pageKey_;
-    listTitle_->setText(baseConfiguration_ ? configuration_.listTitle : title + u"明细"_s);
-    listTitle_->setAccessibleName(listTitle_->text());
-    listDescription_->setText(baseConfiguration_ ? configuration_.listDescription : QString());
+    frame_->setListHeading(baseConfiguration_ ? configuration_.listTitle : title + u"明细"_s,
+                           baseConfiguration_ ? configuration_.listDescription : QString());
 
     // Batch actions.
     qDeleteAll(batchButtons_);
     batchButtons_.clear();
     for (const ModuleAction& action : permitted(configuration_.batchActions)) {
-        auto* button = new QPushButton(action.label, selectionBar_);
+        auto* button = new QPushButton(action.label);
         button->setAccessibleName(action.label);
-        connect(button, &QPushButton::clicked, this, [this, action] { onBatchAction(action); });
-        batchLayout_->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [this, action] {
+            if (action.requiresSelection && list_->selectedIds().isEmpty()) {
+                ui::toastInfo(this, u"请先勾选要处理的记录"_s);
+            } else if (isExportAction(action)) {
+                QList<QJsonObject> rows;
+                for (const QString& id : list_->selectedIds()) {
+                    rows.append(selectedRecords_.value(id));
+                }
+                exportOrderRows(context_, this, rows, action.label);
+            } else {
+                showNotYetAvailable(action.label);
+            }
+        });
+        frame_->batchLayout()->addWidget(button);
         batchButtons_.insert(action.label, button);
     }
 
-    // Filters.
-    refreshingFilters_ = true;
-    qDeleteAll(filterControls_);
-    filterControls_.clear();
-    while (QLayoutItem* item = filterLayout_->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
-    int row = 0;
-    int column = 0;
-    for (const Filter& filter : configuration_.filters) {
-        // A date range needs two columns of the grid.
-        const int span = filter.type == FilterType::DateRange ? 2 : 1;
-        if (column + span > kFilterColumns) {
-            ++row;
-            column = 0;
-        }
-        auto* cell = new QWidget(filterBar_);
-        // Equal columns, whatever each control would like: the bar reads as a grid.
-        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        cell->setMinimumWidth(kFilterMinimumWidth);
-        auto* cellLayout = new QVBoxLayout(cell);
-        cellLayout->setContentsMargins(0, 0, 0, 0);
-        cellLayout->setSpacing(4);
-        auto* label = new QLabel(filter.label, cell);
-        label->setObjectName(u"filterLabel"_s);
-        cellLayout->addWidget(label);
-        QWidget* control = makeFilterControl(filter);
-        control->setParent(cell);
-        control->setAccessibleName(filter.label);
-        cellLayout->addWidget(control);
-        filterControls_.insert(filter.key, control);
-        filterLayout_->addWidget(cell, row, column, 1, span);
-        column += span;
-    }
-    for (int stretchColumn = 0; stretchColumn < kFilterColumns; ++stretchColumn) {
-        filterLayout_->setColumnStretch(stretchColumn, 1);
-    }
-    filterBar_->setVisible(!configuration_.filters.isEmpty());
-    refreshingFilters_ = false;
+    // Filters: a tab may bring its own; values of filters it keeps stay.
+    frame_->filterBar()->setFilters(filterSpecs(configuration_.filters));
 
     // Table columns.
     const QString mainKey = mainColumnKey(configuration_.columns);
@@ -403,71 +325,13 @@ void ModulePageView::applyTabConfiguration() {
     for (const ModuleAction& action : rowActions) {
         tableActions.append({action.key, action.label, isDeleteAction(action)});
     }
-    table_->setRowActions(tableActions);
-    table_->setSelectable(configuration_.selectable);
-    model_->setColumns(columns);
-    ui::applyColumnLayout(*table_, columns);
+    ui::DataTable* table = frame_->table();
+    table->setRowActions(tableActions);
+    table->setSelectable(configuration_.selectable);
+    frame_->model()->setColumns(columns);
+    ui::applyColumnLayout(*table, columns);
 
-    const QList<int> sizes = pageSizeChoices(configuration_.pageSize);
-    pager_->setPageSizes(sizes);
-    if (!sizes.contains(pageSize_)) {
-        pageSize_ =
-            sizes.contains(store_.listPageSize()) ? store_.listPageSize() : configuration_.pageSize;
-    }
-    pager_->setPageSize(pageSize_);
-}
-
-QWidget* ModulePageView::makeFilterControl(const Filter& filter) {
-    const QString key = filter.key;
-    switch (filter.type) {
-        case FilterType::Keyword: {
-            auto* box = new ui::SearchBox;
-            box->setPlaceholderText(filter.placeholder);
-            box->setKeywordSilently(filters_.value(key));
-            connect(box, &ui::SearchBox::keywordChanged, this,
-                    [this, key](const QString& keyword) { onFilterChanged(key, keyword); });
-            return box;
-        }
-        case FilterType::DateRange: {
-            auto* range = new ui::DateRangeInput;
-            const auto current = filters_.ranges.value(key);
-            range->setRange(current.first, current.second);
-            connect(range, &ui::DateRangeInput::rangeChanged, this,
-                    [this, key](const QString& start, const QString& end) {
-                        onRangeChanged(key, start, end);
-                    });
-            return range;
-        }
-        case FilterType::Date: {
-            auto* date = new ui::DateInput;
-            date->setPlaceholderText(filter.placeholder.isEmpty() ? u"选择日期"_s
-                                                                  : filter.placeholder);
-            date->setValue(filters_.value(key));
-            connect(date, &ui::DateInput::valueChanged, this,
-                    [this, key](const QString& day) { onFilterChanged(key, day); });
-            return date;
-        }
-        case FilterType::Select:
-            break;
-    }
-    auto* select = new ui::SelectInput;
-    // Choices loaded at run time outlive the controls, which a tab change or a reset rebuilds.
-    const SelectChoices choices = runtimeChoices_.value(
-        key, SelectChoices{filter.options,
-                           filter.placeholder.isEmpty() ? u"请选择"_s : filter.placeholder,
-                           !filter.disabled});
-    select->setOptions(selectOptions(choices.options));
-    select->setPlaceholder(choices.placeholder);
-    select->setValue(filters_.values.value(key, kAllValue.toString()));
-    select->setEnabled(choices.enabled);
-    connect(select, &ui::SelectInput::valueChanged, this, [this, key](const QString& value) {
-        if (key == u"product_name") {
-            onRouteChosen(value);
-        } else {
-            onFilterChanged(key, value);
-        }
-    });
-    return select;
+    list_->setPageSizes(pageSizeChoices(configuration_.pageSize));
 }
 
 void ModulePageView::listenToOtherWindows() {
@@ -488,14 +352,57 @@ void ModulePageView::listenToOtherWindows() {
                    [this](const host::HostEvent&) { resetFilters(); });
 }
 
+// --- what the user sees -----------------------------------------------------------------------
+
+ui::DataTable* ModulePageView::table() const {
+    return frame_->table();
+}
+
+ui::DesktopPagination* ModulePageView::pagination() const {
+    return frame_->pager();
+}
+
+QWidget* ModulePageView::filterControl(const QString& key) const {
+    return frame_->filterBar()->control(key);
+}
+
+QList<ui::StatCard*> ModulePageView::statisticCards() const {
+    return frame_->statisticCards();
+}
+
+QLabel* ModulePageView::emptyResultLabel() const {
+    return frame_->emptyLabel();
+}
+
+QLabel* ModulePageView::selectionLabel() const {
+    return frame_->selectionLabel();
+}
+
+const QStringList& ModulePageView::selectedIds() const {
+    return list_->selectedIds();
+}
+
+OrderFilterValues ModulePageView::filterValues() const {
+    const ui::FilterBar* bar = frame_->filterBar();
+    return OrderFilterValues{bar->values(), bar->ranges()};
+}
+
+int ModulePageView::currentPage() const {
+    return list_->page();
+}
+
+int ModulePageView::pageSize() const {
+    return list_->pageSize();
+}
+
 // --- state changes ----------------------------------------------------------------------------
 
 void ModulePageView::resetFilters() {
-    filters_ = {};
-    page_ = 1;
+    frame_->filterBar()->clearValues();
+    activeRanges_.clear();
     loadDepartureOptions(QString());  // no route chosen any more
     applyTabConfiguration();
-    reload();
+    list_->restart();
 }
 
 void ModulePageView::onTabChosen(const QString& tab) {
@@ -503,133 +410,79 @@ void ModulePageView::onTabChosen(const QString& tab) {
         return;
     }
     tab_ = tab;
-    page_ = 1;
-    clearSelection();
-    // A tab may bring its own filters and columns; values of filters it keeps stay.
+    list_->clearSelection();
     applyTabConfiguration();
-    reload();
+    list_->restart();
 }
 
 void ModulePageView::onFilterChanged(const QString& key, const QString& value) {
-    if (refreshingFilters_ || filters_.values.value(key) == value) {
-        return;
+    if (key == u"product_name") {
+        // Another route: the chosen departure belonged to the old one.
+        frame_->filterBar()->setValue(u"departure_id"_s, kAllValue.toString());
+        loadDepartureOptions(value);
     }
-    filters_.values.insert(key, value);
-    page_ = 1;
-    reload();
+    list_->restart();
 }
 
 void ModulePageView::onRangeChanged(const QString& key, const QString& start, const QString& end) {
-    if (refreshingFilters_) {
-        return;
-    }
-    const auto previous = filters_.ranges.value(key);
-    filters_.ranges.insert(key, {start, end});
     // A range with one end set filters nothing, so it does not need a new page either.
-    const bool wasActive = !previous.first.isEmpty() && !previous.second.isEmpty();
+    const bool wasActive = activeRanges_.contains(key);
     const bool isActive = !start.isEmpty() && !end.isEmpty();
-    if (wasActive || isActive) {
-        page_ = 1;
-        reload();
-    }
-}
-
-void ModulePageView::onRouteChosen(const QString& productName) {
-    if (refreshingFilters_ || filters_.values.value(u"product_name"_s) == productName) {
-        return;
-    }
-    filters_.values.insert(u"product_name"_s, productName);
-    filters_.values.insert(u"departure_id"_s, kAllValue.toString());
-    page_ = 1;
-    reload();
-    loadDepartureOptions(productName);
-}
-
-void ModulePageView::onPageRequested(int page, int pageSize) {
-    if (pageSize != pageSize_) {
-        pageSize_ = pageSize;
-        store_.setListPageSize(pageSize);
-        page_ = 1;
+    if (isActive) {
+        activeRanges_.insert(key);
     } else {
-        page_ = page;
+        activeRanges_.remove(key);
     }
-    reload();
+    if (wasActive || isActive) {
+        list_->restart();
+    }
 }
 
-void ModulePageView::clearSelection() {
-    selectedIds_.clear();
-    selectedRecords_.clear();
-    syncingSelection_ = true;
-    table_->clearRowSelection();
-    syncingSelection_ = false;
-    updateSelectionBar();
-}
-
-void ModulePageView::onTableSelectionChanged() {
-    if (syncingSelection_) {
-        return;
+void ModulePageView::onSelectionChanged() {
+    const QStringList& selected = list_->selectedIds();
+    for (auto it = selectedRecords_.begin(); it != selectedRecords_.end();) {
+        it = selected.contains(it.key()) ? std::next(it) : selectedRecords_.erase(it);
     }
-    const QList<int> selectedRows = table_->selectedRows();
-    const QList<QJsonObject>& rows = store_.items();
-    for (int row = 0; row < rows.size(); ++row) {
-        const QString id = recordId(rows.at(row));
-        const bool selected = selectedRows.contains(row);
-        if (selected && !selectedIds_.contains(id)) {
-            selectedIds_.append(id);
-            selectedRecords_.insert(id, rows.at(row));
-        } else if (!selected && selectedIds_.contains(id)) {
-            selectedIds_.removeAll(id);
-            selectedRecords_.remove(id);
+    for (const QJsonObject& record : store_.items()) {
+        const QString id = recordId(record);
+        if (selected.contains(id) && !selectedRecords_.contains(id)) {
+            selectedRecords_.insert(id, record);
         }
     }
-    updateSelectionBar();
-}
-
-void ModulePageView::updateSelectionBar() {
-    selectionLabel_->setText(u"已选择 %1 条"_s.arg(selectedIds_.size()));
-    selectionLabel_->setAccessibleName(selectionLabel_->text());
-    selectionBar_->setVisible(!selectedIds_.isEmpty());
 }
 
 // --- loading and showing ----------------------------------------------------------------------
 
 orders::OrderListQuery ModulePageView::currentQuery() const {
-    return orderListQuery(tab_, filters_, page_, pageSize_, routeQuery_);
+    return orderListQuery(tab_, filterValues(), list_->page(), list_->pageSize(), routeQuery_);
 }
 
-QCoro::Task<void> ModulePageView::reload() {
+QCoro::Task<void> ModulePageView::load(int page, int pageSize, quint64 ticket) {
     QPointer<ModulePageView> self(this);
-    const orders::OrderListQuery query = currentQuery();
-    table_->setLoading(true);
+    if (pageSize != store_.listPageSize()) {
+        store_.setListPageSize(pageSize);
+    }
+    const orders::OrderListQuery query =
+        orderListQuery(tab_, filterValues(), page, pageSize, routeQuery_);
     try {
         const bool applied = co_await store_.loadPage(query);
-        if (!self) {
-            co_return;
+        if (!self || !applied) {
+            co_return;  // gone, or a newer load took over and will show its rows
         }
-        if (!applied) {
-            co_return;  // a newer load took over and will show its rows
+        if (list_->finishLoad(ticket, store_.orderTotal())) {
+            showRows();
         }
-        table_->setLoading(false);
-        // A page beyond the new total falls back to the last page.
-        const int pageCount =
-            std::max<int>(1, static_cast<int>((store_.orderTotal() + pageSize_ - 1) / pageSize_));
-        if (page_ > pageCount) {
-            page_ = pageCount;
-            reload();
-            co_return;
-        }
-        showRows();
     } catch (const core::ApiRequestError& error) {
         if (!self) {
             co_return;
         }
-        table_->setLoading(false);
+        list_->failLoad(ticket);
         ui::toastWarning(this, error.message());
     }
 }
 
 QCoro::Task<void> ModulePageView::loadStoreOptions() {
-    if (!filterControls_.contains(u"store_id"_s)) {
+    if (!filterControl(u"store_id"_s)) {
         co_return;
     }
     QPointer<ModulePageView> self(this);
@@ -698,21 +551,7 @@ QCoro::Task<void> ModulePageView::loadDepartureOptions(QString productName) {
 
 void ModulePageView::setSelectOptions(const QString& key, const QList<Option>& options,
                                       const QString& placeholder, bool enabled) {
-    runtimeChoices_.insert(key, SelectChoices{options, placeholder, enabled});
-    auto* select = qobject_cast<ui::SelectInput*>(filterControls_.value(key));
-    if (!select) {
-        return;
-    }
-    refreshingFilters_ = true;
-    select->setOptions(selectOptions(options));
-    select->setPlaceholder(placeholder);
-    const QString current = filters_.values.value(key, kAllValue.toString());
-    const bool known =
-        std::any_of(options.begin(), options.end(),
-                    [&current](const Option& option) { return option.value == current; });
-    select->setValue(known ? current : QString());
-    select->setEnabled(enabled);
-    refreshingFilters_ = false;
+    frame_->filterBar()->setChoices(key, selectOptions(options), placeholder, enabled);
 }
 
 QList<QJsonObject> ModulePageView::visibleRows() const {
@@ -723,7 +562,8 @@ void ModulePageView::showRows() {
     const QList<QJsonObject>& rows = store_.items();
     const QList<RecordField>& fields = recordFields(pageKey_);
     const QString mainKey = mainColumnKey(configuration_.columns);
-    const qsizetype firstRowNumber = static_cast<qsizetype>(page_ - 1) * pageSize_ + 1;
+    const qsizetype firstRowNumber =
+        static_cast<qsizetype>(list_->page() - 1) * list_->pageSize() + 1;
 
     QList<ui::TableRow> tableRows;
     tableRows.reserve(rows.size());
@@ -748,26 +588,12 @@ void ModulePageView::showRows() {
         row.cells.append(ui::TableCell{});  // the action column
         tableRows.append(row);
     }
-    syncingSelection_ = true;
-    model_->setRows(tableRows);
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        if (selectedIds_.contains(recordId(rows.at(i)))) {
-            table_->setRowSelected(static_cast<int>(i), true);
-        }
-    }
-    syncingSelection_ = false;
-
-    const qint64 total = store_.ordersLoaded() ? store_.orderTotal() : rows.size();
-    pager_->setTotal(static_cast<int>(total));
-    pager_->setPageSize(pageSize_);
-    pager_->setCurrentPage(page_);
-    const bool empty = rows.isEmpty();
-    listStack_->setCurrentWidget(empty ? static_cast<QWidget*>(emptyResult_) : table_);
-    pager_->setVisible(!empty);
+    frame_->showRows(std::move(tableRows));
+    onSelectionChanged();
     if (!baseConfiguration_) {
-        listDescription_->setText(u"当前共 %1 条记录"_s.arg(total));
+        const qint64 total = store_.ordersLoaded() ? store_.orderTotal() : rows.size();
+        frame_->setListDescription(u"当前共 %1 条记录"_s.arg(total));
     }
-    updateSelectionBar();
     Q_EMIT rowsShown();
 }
 
@@ -778,8 +604,9 @@ void ModulePageView::showStatistics() {
     } else if (definition_) {
         cards = definition_->stats;
     }
-    for (int i = 0; i < statCards_.size(); ++i) {
-        ui::StatCard* card = statCards_.at(i);
+    const QList<ui::StatCard*>& statCards = frame_->statisticCards();
+    for (int i = 0; i < statCards.size(); ++i) {
+        ui::StatCard* card = statCards.at(i);
         card->setVisible(i < cards.size());
         if (i < cards.size()) {
             const StatCard& content = cards.at(i);
@@ -812,46 +639,6 @@ QPushButton* ModulePageView::toolbarButton(const QString& label) const {
 
 QPushButton* ModulePageView::batchButton(const QString& label) const {
     return batchButtons_.value(label);
-}
-
-void ModulePageView::onToolbarAction(const ModuleAction& action) {
-    if (action.requiresSelection && selectedIds_.isEmpty()) {
-        ui::toastInfo(this, u"请先勾选要处理的记录"_s);
-        return;
-    }
-    if (isExportAction(action)) {
-        exportMatchingOrders(context_, this, currentQuery(), store_.orderTotal(), action.label);
-        return;
-    }
-    showNotYetAvailable(action.label);
-}
-
-void ModulePageView::onBatchAction(const ModuleAction& action) {
-    if (action.requiresSelection && selectedIds_.isEmpty()) {
-        ui::toastInfo(this, u"请先勾选要处理的记录"_s);
-        return;
-    }
-    if (isExportAction(action)) {
-        QList<QJsonObject> rows;
-        for (const QString& id : std::as_const(selectedIds_)) {
-            rows.append(selectedRecords_.value(id));
-        }
-        exportOrderRows(context_, this, rows, action.label);
-        return;
-    }
-    showNotYetAvailable(action.label);
-}
-
-void ModulePageView::onRowActionTriggered(const QString& key, int row) {
-    if (row < 0 || row >= store_.items().size()) {
-        return;
-    }
-    for (const ModuleAction& action : std::as_const(configuration_.rowActions)) {
-        if (action.key == key) {
-            runRowAction(action.label, store_.items().at(row));
-            return;
-        }
-    }
 }
 
 void ModulePageView::runRowAction(const QString& label, const QJsonObject& record) {
@@ -901,10 +688,28 @@ void ModulePageView::openDetail(const QJsonObject& record, const QString& action
     });
 }
 
-void ModulePageView::onDetailWindowAction(const QString& id, const QString& label) {
-    if (const auto record = store_.getByID(id)) {
-        runRowAction(label, *record);
+QCoro::Task<void> ModulePageView::onDetailWindowAction(QString recordId, QString label) {
+    QPointer<ModulePageView> self(this);
+    try {
+        const std::optional<QJsonObject> record = co_await findRecord(recordLookup(), recordId);
+        if (self && record) {
+            runRowAction(label, *record);
+        }
+    } catch (const core::ApiRequestError& error) {
+        if (self) {
+            ui::toastWarning(this, error.message());
+        }
     }
+}
+
+RecordLookup ModulePageView::recordLookup() {
+    QPointer<orders::OrderStore> store(&store_);
+    return RecordLookup{
+        .onPage = [store](const QString& id) -> std::optional<QJsonObject> {
+            return store ? store->getByID(id) : std::nullopt;
+        },
+        .fetch = std::bind_front(&orders::OrderStore::fetchOrder, &store_),
+    };
 }
 
 void ModulePageView::openPaymentForm(const QJsonObject& record) {
@@ -926,11 +731,7 @@ QCoro::Task<ActionResult> ModulePageView::handleWindowSubmission(ActionDialogPay
     if (dialog.pageKey != pageKey_ || dialog.actionLabel.isEmpty()) {
         co_return ActionResult{false, u"当前页面无法处理该操作"_s, {}};
     }
-    const QString id = dialog.recordId.value_or(QString());
-    if (!id.isEmpty() && !store_.getByID(id)) {
-        co_return ActionResult{false, u"原始记录已不存在，请关闭后重新打开页面"_s, {}};
-    }
-    if (dialog.actionLabel == u"新增收款" && !id.isEmpty()) {
+    if (dialog.actionLabel == u"新增收款" && dialog.recordId) {
         co_return co_await registerPayment(std::move(dialog), copyActionValues(values));
     }
     co_return ActionResult{false, u"该操作尚未产生可保存的数据变更，请在主窗口核对操作条件"_s, {}};
@@ -939,25 +740,33 @@ QCoro::Task<ActionResult> ModulePageView::handleWindowSubmission(ActionDialogPay
 QCoro::Task<ActionResult> ModulePageView::registerPayment(ActionDialogPayload dialog,
                                                           QJsonObject values) {
     QPointer<ModulePageView> self(this);
-    const QString orderId = dialog.recordId.value_or(QString());
     if (!userMay(ModuleAction{.label = u"新增收款"_s, .kind = ActionKind::Finance})) {
         co_return ActionResult{false, u"当前账号暂无新增收款权限"_s, {}};
     }
-    QString& key = paymentKeys_[orderId];
-    if (key.isEmpty()) {
-        key = core::makeIdempotencyKey(u"desktop-order-payment:"_s + orderId + u':');
-    }
-    const QString idempotencyKey = key;
+    // The form's own key: its retries are one payment, another form is another payment.
+    const QString idempotencyKey =
+        dialog.idempotencyKey.isEmpty()
+            ? core::makeIdempotencyKey(u"desktop-order-payment:"_s +
+                                       dialog.recordId.value_or(QString()) + u':')
+            : dialog.idempotencyKey;
     const double amount = values.value(u"amount"_s).toDouble(0);
     const QString method = values.value(u"payment_method"_s).toString();
     const QString ticket = values.value(u"ticket_no"_s).toString().trimmed();
     try {
+        // The order may be on no page on screen any more (the list was paged or filtered).
+        const std::optional<QJsonObject> order =
+            co_await findRecord(recordLookup(), dialog.recordId.value_or(QString()));
+        if (!self) {
+            co_return ActionResult{false, u"当前页面无法处理该操作"_s, {}};
+        }
+        if (!order) {
+            co_return ActionResult{false, recordGoneText(), {}};
+        }
         const QJsonObject refreshed =
-            co_await store_.registerPayment(orderId, amount, method, ticket, idempotencyKey);
+            co_await store_.registerPayment(*order, amount, method, ticket, idempotencyKey);
         if (!self) {
             co_return ActionResult{true, dialog.title + u"已提交，订单状态已从后端刷新"_s, {}};
         }
-        paymentKeys_.remove(orderId);
         selectedRecord_ = refreshed;
         showRows();
         store_.loadStatistics();
@@ -986,11 +795,10 @@ QCoro::Task<void> ModulePageView::confirmAndDelete(QJsonObject record) {
         if (!self) {
             co_return;
         }
-        selectedIds_.removeAll(id);
-        selectedRecords_.remove(id);
+        list_->setSelected(id, false);
         ui::toastSuccess(this, u"删除成功"_s);
         store_.loadStatistics();
-        reload();
+        list_->reload();
     } catch (const core::ApiRequestError& error) {
         if (self) {
             ui::toastWarning(this, error.message().isEmpty()

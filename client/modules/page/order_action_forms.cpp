@@ -1,5 +1,7 @@
 #include "client/modules/page/order_action_forms.h"
 
+#include "client/core/common/ids.h"
+
 #include "client/core/common/json_read.h"
 #include "client/core/common/money.h"
 #include "client/modules/list_configuration.h"
@@ -111,6 +113,10 @@ ActionDialogPayload orderPaymentForm(const QJsonObject& order, const QString& pa
     payload.actionLabel = actionLabel;
     payload.actionKind = actionKindName(ActionKind::Finance);
     payload.recordId = orderId(order);
+    // One key for this form, whatever window shows it: its retries are one payment, a second
+    // form on the same order is another.
+    payload.idempotencyKey =
+        core::makeIdempotencyKey(u"desktop-order-payment:"_s + orderId(order) + u':');
     payload.fields = {
         FormField{.key = u"amount"_s,
                   .label = u"金额"_s,

@@ -313,8 +313,6 @@ QWidget* listCard(QWidget* parent) {
 
     auto* heading = new QHBoxLayout();
     heading->addWidget(sectionTitle(QStringLiteral("订单明细"), frame));
-    auto* rangeText = hint(QString(), frame);
-    heading->addWidget(rangeText);
     heading->addStretch(1);
     auto* selected = new QLabel(frame);
     heading->addWidget(selected);
@@ -342,11 +340,9 @@ QWidget* listCard(QWidget* parent) {
     layout->addWidget(table);
 
     auto* pager = new DesktopPagination(frame);
-    pager->setTotal(1286);
-    pager->setCurrentPage(5);
+    pager->setState(5, 10, 1286);
     layout->addWidget(pager);
 
-    rangeText->setText(pager->rangeText());
     const auto showSelection = [table, selected, batch] {
         const auto count = table->selectedRows().size();
         selected->setText(QStringLiteral("已选择 %1 条").arg(count));

@@ -14,6 +14,8 @@
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
 #include "client/ui/form_builder.h"
+#include "client/ui/list_page_frame.h"
+#include "client/ui/paged_list_controller.h"
 #include "client/ui/pagination.h"
 #include "client/ui/search_box.h"
 #include "client/ui/select_inputs.h"
@@ -85,6 +87,11 @@ bool changeAndWait(ModulePageView& page, Change change) {
     return shown.wait(20000);
 }
 
+// The user picks a page number in the pager.
+void goToPage(ModulePageView& page, int number) {
+    Q_EMIT page.pagination()->pageChosen(number);
+}
+
 QStringList toasts(QWidget* anchor) {
     return ui::ToastStack::of(anchor)->messages();
 }
@@ -154,6 +161,10 @@ private Q_SLOTS:
     void paymentFromAWindowRegistersLikeThePage();
     void windowSubmissionForAnotherPageIsRefused();
     void rowClickOpensTheDetail();
+    void changesOnALatePageLandOnPageOne_data();
+    void changesOnALatePageLandOnPageOne();
+    void windowPaymentsReachOrdersOffThePage();
+    void eachPaymentFormHasItsOwnKey();
     void exportReportsCancelAndHostFailure();
 
 private:
@@ -184,7 +195,7 @@ void ModulePageViewTest::showsTheGuardsPageWithLiveFigures() {
     const qint64 total = window.orders().orderTotal();
     QVERIFY(total > 100);  // more than the old first-100 load could ever show
     QCOMPARE(page->table()->model()->rowCount(), 10);
-    QCOMPARE(page->pagination()->total(), int(total));
+    QCOMPARE(page->pagination()->total(), total);
     QCOMPARE(page->pagination()->rangeText(), u"显示 1-10 条，共 %1 条"_s.arg(total));
     // The first load is the guard's: the page asked nothing more for its rows.
     QCOMPARE(page->currentPage(), 1);
@@ -283,7 +294,7 @@ void ModulePageViewTest::pageFallsBackWhenItsRowsAreGone() {
     auto* keyword = qobject_cast<ui::SearchBox*>(page->filterControl(u"keyword"_s));
     QVERIFY(changeAndWait(*page, [&] { keyword->setText(customer); }));
     QCOMPARE(window.orders().orderTotal(), 11);
-    QVERIFY(changeAndWait(*page, [&] { page->pagination()->goToPage(2); }));
+    QVERIFY(changeAndWait(*page, [&] { goToPage(*page, 2); }));
     QCOMPARE(page->visibleRows().size(), 1);
 
     // Deleting the only row of page 2 leaves 10 orders: the page falls back to page 1.
@@ -309,10 +320,10 @@ void ModulePageViewTest::selectionSurvivesPagingAndClearsOnTabChange() {
     QCOMPARE(page->selectionLabel()->text(), u"已选择 2 条"_s);
     QVERIFY(page->batchButton(u"导出选中"_s));
 
-    QVERIFY(changeAndWait(*page, [&] { page->pagination()->goToPage(2); }));
+    QVERIFY(changeAndWait(*page, [&] { goToPage(*page, 2); }));
     page->table()->setRowSelected(0, true);
     QCOMPARE(page->selectedIds().size(), 3);
-    QVERIFY(changeAndWait(*page, [&] { page->pagination()->goToPage(1); }));
+    QVERIFY(changeAndWait(*page, [&] { goToPage(*page, 1); }));
     QCOMPARE(page->table()->selectedRows(), (QList<int>{0, 1}));
 
     QVERIFY(changeAndWait(*page, [&] { page->tabBar()->setCurrentValue(u"confirmed"_s); }));
@@ -451,6 +462,121 @@ void ModulePageViewTest::rowClickOpensTheDetail() {
     QVERIFY(detail);
     QCOMPARE(detail->payload().title, first.value(u"order_no"_s).toString() + u" · 订单详情"_s);
     QCOMPARE(detail->payload().recordId, first.value(u"id"_s).toString());
+}
+
+void ModulePageViewTest::changesOnALatePageLandOnPageOne_data() {
+    QTest::addColumn<QString>("change");
+    QTest::newRow("keyword") << u"keyword"_s;
+    QTest::newRow("status") << u"status"_s;
+    QTest::newRow("tab") << u"tab"_s;
+    QTest::newRow("reset") << u"reset"_s;
+    QTest::newRow("page size") << u"size"_s;
+}
+
+void ModulePageViewTest::changesOnALatePageLandOnPageOne() {
+    QFETCH(QString, change);
+    SignedInWindow window(service_->apiBase(), u"admin"_s, false);
+    auto page = window.openPage();
+    QVERIFY(changeAndWait(*page, [&] { goToPage(*page, 5); }));
+    QCOMPARE(page->currentPage(), 5);
+
+    // A customer of this page: the keyword keeps some rows.
+    const QString customer = page->visibleRows().first().value(u"customer_name"_s).toString();
+    QSignalSpy loads(page->frame()->controller(), &ui::PagedListController::loadRequested);
+    QVERIFY(changeAndWait(*page, [&] {
+        if (change == u"keyword") {
+            auto* keyword = qobject_cast<ui::SearchBox*>(page->filterControl(u"keyword"_s));
+            keyword->setText(customer);
+        } else if (change == u"status") {
+            qobject_cast<ui::SelectInput*>(page->filterControl(u"status_filter_code"_s))
+                ->setValue(u"confirmed"_s);
+        } else if (change == u"tab") {
+            page->tabBar()->setCurrentValue(u"confirmed"_s);
+        } else if (change == u"reset") {
+            page->resetFilters();
+        } else {
+            Q_EMIT page->pagination()->pageSizeChosen(20);
+        }
+    }));
+    QCOMPARE(page->currentPage(), 1);
+    QCOMPARE(page->pagination()->currentPage(), 1);
+    QCOMPARE(window.orders().currentQuery().page, 1);
+    QTest::qWait(200);
+    QCOMPARE(loads.count(), 1);  // no second load for a page the pager kept
+    QVERIFY(page->pagination()->rangeText().startsWith(u"显示 1-"_s));
+}
+
+namespace {
+
+// Sends what a payment window sends when its form (with its key) is submitted, and waits for
+// the main window's answer.
+QJsonObject submitPaymentWindow(host::EventHub& events, const QString& orderId, const QString& key,
+                                double amount, const QString& submissionId) {
+    modules::ActionDialogPayload dialog;
+    dialog.title = u"新增收款"_s;
+    dialog.pageKey = u"orders"_s;
+    dialog.actionLabel = u"新增收款"_s;
+    dialog.recordId = orderId;
+    dialog.idempotencyKey = key;
+    const QString sender = u"dialog-action-"_s + submissionId;
+    QJsonObject answer;
+    QObject receiver;
+    events.listen(sender, u"quillmere:module-action:result"_s, &receiver,
+                  [&answer](const host::HostEvent& event) { answer = event.payload.toObject(); });
+    const modules::ModuleActionSubmission submission{
+        dialog, {{u"amount"_s, amount}, {u"payment_method"_s, u"现金"_s}}, submissionId, sender};
+    events.emitTo(u"main"_s, u"quillmere:module-action:submit"_s, submission.toJson(), sender);
+    (void)QTest::qWaitFor([&answer] { return !answer.isEmpty(); }, 20000);
+    return answer;
+}
+
+}  // namespace
+
+void ModulePageViewTest::windowPaymentsReachOrdersOffThePage() {
+    SignedInWindow window(service_->apiBase(), u"admin"_s, true);
+    const auto created = testing::finish(window.orders().createRemote(newOrder(u"翻页收款客户"_s)));
+    QVERIFY(!created.failed);
+    const QString orderId = created.value->value(u"id"_s).toString();
+    auto page = window.openPage();
+    // The list moved on: the order is on no page on screen.
+    QVERIFY(changeAndWait(*page, [&] { goToPage(*page, 3); }));
+    QVERIFY(!window.orders().getByID(orderId));
+
+    host::EventHub& events = window.host->events();
+    QJsonObject answer = submitPaymentWindow(events, orderId, u"form-a"_s, 100, u"p1"_s);
+    QVERIFY2(answer.value(u"success"_s).toBool(),
+             qPrintable(answer.value(u"message"_s).toString()));
+    // The same form tried again (its answer was lost): still one payment.
+    answer = submitPaymentWindow(events, orderId, u"form-a"_s, 100, u"p2"_s);
+    QVERIFY(answer.value(u"success"_s).toBool());
+    // A second form on the same order: a second payment.
+    answer = submitPaymentWindow(events, orderId, u"form-b"_s, 50, u"p3"_s);
+    QVERIFY(answer.value(u"success"_s).toBool());
+
+    const auto fresh = testing::finish(window.orders().fetchOrder(orderId));
+    QVERIFY(!fresh.failed);
+    QCOMPARE(fresh.value->value(u"paid_amount"_s).toDouble(), 150.0);
+    QCOMPARE(window.orders().paymentsByOrder(orderId).size(), 2);
+    // The list page on screen stayed as it was.
+    QVERIFY(!window.orders().getByID(orderId));
+}
+
+void ModulePageViewTest::eachPaymentFormHasItsOwnKey() {
+    SignedInWindow window(service_->apiBase(), u"admin"_s, false);
+    auto page = window.openPage();
+    const QJsonObject order = page->visibleRows().first();
+    QStringList keys;
+    for (int i = 0; i < 2; ++i) {
+        page->runRowAction(u"新增收款"_s, order);
+        auto* form = openDialogOf<modules::ModuleActionDialog>(page.get());
+        QVERIFY(form);
+        keys.append(form->payload().idempotencyKey);
+        Q_EMIT form->closeRequested();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QTRY_VERIFY(!openDialogOf<modules::ModuleActionDialog>(page.get()));
+    }
+    QVERIFY(keys.at(0).startsWith(u"desktop-order-payment:"_s));
+    QVERIFY(keys.at(0) != keys.at(1));
 }
 
 void ModulePageViewTest::exportReportsCancelAndHostFailure() {

@@ -15,6 +15,7 @@
 #include "client/modules/page/module_page_install.h"
 #include "client/modules/page/module_page_view.h"
 #include "client/orders/order_store.h"
+#include "client/ui/data_table.h"
 #include "client/ui/form_builder.h"
 #include "client/ui/toast.h"
 #include "host/host.h"
@@ -81,6 +82,21 @@ void OrderWindowsTest::detailAndPaymentWindowsWorkThroughTheMainWindow() {
     modules::ModulePageView* page = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT((page = mainWindow->findChild<modules::ModulePageView*>()), 10000);
     QVERIFY(!page->visibleRows().isEmpty());
+
+    // At the working size the list shows at least eight whole rows without scrolling the page.
+    QCOMPARE(mainWindow->size(), QSize(1368, 824));
+    ui::DataTable* table = page->table();
+    QTRY_VERIFY(table->isVisible() && table->model()->rowCount() >= 8);
+    QCoreApplication::processEvents();
+    int wholeRows = 0;
+    for (int row = 0; row < table->model()->rowCount(); ++row) {
+        const QRect cell = table->visualRect(table->model()->index(row, 1));
+        const QRect inWindow(table->viewport()->mapTo(mainWindow, cell.topLeft()), cell.size());
+        if (table->viewport()->rect().contains(cell) && mainWindow->rect().contains(inWindow)) {
+            ++wholeRows;
+        }
+    }
+    QVERIFY2(wholeRows >= 8, qPrintable(QString::number(wholeRows)));
 
     // An order of our own that owes money (the demo's first page may hold none): its detail,
     // in a window.

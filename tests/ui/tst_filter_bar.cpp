@@ -1,0 +1,146 @@
+#include <QAccessible>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "client/ui/filter_bar.h"
+#include "client/ui/inputs.h"
+#include "client/ui/search_box.h"
+#include "client/ui/select_inputs.h"
+
+using namespace xianyue::ui;
+using namespace Qt::Literals::StringLiterals;
+
+class FilterBarTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void compactRowAndExpansion_data();
+    void compactRowAndExpansion();
+    void valuesOutliveARebuild();
+    void resetIsSilentAndRestoresDefaults();
+    void loadedChoicesOutliveARebuild();
+};
+
+namespace {
+
+FilterSpec select(const QString& key) {
+    return FilterSpec{.key = key,
+                      .label = key,
+                      .kind = FilterKind::Select,
+                      .options = {{u"全部"_s, u"all"_s}, {u"甲"_s, u"a"_s}, {u"乙"_s, u"b"_s}},
+                      .defaultValue = u"all"_s};
+}
+
+FilterSpec keyword(const QString& key) {
+    return FilterSpec{.key = key, .label = key, .kind = FilterKind::Keyword};
+}
+
+FilterSpec range(const QString& key) {
+    return FilterSpec{.key = key, .label = key, .kind = FilterKind::DateRange};
+}
+
+QStringList shownKeys(const FilterBar& bar) {
+    QStringList keys;
+    for (const FilterSpec& filter : bar.filters()) {
+        if (bar.control(filter.key)->isVisibleTo(&bar))
+            keys.append(filter.key);
+    }
+    return keys;
+}
+
+}  // namespace
+
+void FilterBarTest::compactRowAndExpansion_data() {
+    QTest::addColumn<QList<FilterSpec>>("filters");
+    QTest::addColumn<QStringList>("compact");
+    QTest::newRow("few filters: no button")
+        << QList<FilterSpec>{keyword(u"k"_s), select(u"s"_s)} << QStringList{u"k"_s, u"s"_s};
+    QTest::newRow("a range takes two slots")
+        << QList<FilterSpec>{keyword(u"k"_s), range(u"r"_s), select(u"s"_s), select(u"t"_s)}
+        << QStringList{u"k"_s, u"r"_s, u"s"_s};
+    QTest::newRow("many selects") << QList<FilterSpec>{select(u"a"_s), select(u"b"_s),
+                                                       select(u"c"_s), select(u"d"_s),
+                                                       select(u"e"_s), range(u"f"_s)}
+                                  << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+}
+
+void FilterBarTest::compactRowAndExpansion() {
+    QFETCH(QList<FilterSpec>, filters);
+    QFETCH(QStringList, compact);
+    FilterBar bar;
+    bar.setFilters(filters);
+    bar.show();
+    QCOMPARE(shownKeys(bar), compact);
+    const bool expandable = compact.size() < filters.size();
+    QCOMPARE(bar.expandButton()->isVisibleTo(&bar), expandable);
+    if (!expandable)
+        return;
+    QCOMPARE(bar.expandButton()->text(), u"展开"_s);
+    QSignalSpy toggled(&bar, &FilterBar::expandedToggled);
+    // A screen reader's press shows the rest, as a click does.
+    QAccessibleInterface* button = QAccessible::queryAccessibleInterface(bar.expandButton());
+    button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(shownKeys(bar).size(), filters.size());
+    QCOMPARE(bar.expandButton()->text(), u"收起"_s);
+    QCOMPARE(toggled.count(), 1);
+    QTest::keyClick(bar.expandButton(), Qt::Key_Space);
+    QCOMPARE(shownKeys(bar), compact);
+}
+
+void FilterBarTest::valuesOutliveARebuild() {
+    FilterBar bar;
+    bar.setFilters({keyword(u"k"_s), select(u"s"_s)});
+    QSignalSpy changed(&bar, &FilterBar::valueChanged);
+    auto* choice = qobject_cast<SelectInput*>(bar.control(u"s"_s));
+    choice->setValue(u"b"_s);
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(bar.value(u"s"_s), u"b"_s);
+
+    // Another tab brings other filters but keeps "s".
+    bar.setFilters({select(u"s"_s), select(u"t"_s)});
+    QCOMPARE(changed.count(), 1);
+    QCOMPARE(bar.value(u"s"_s), u"b"_s);
+    QCOMPARE(qobject_cast<SelectInput*>(bar.control(u"s"_s))->value(), u"b"_s);
+    QCOMPARE(bar.value(u"t"_s), u"all"_s);
+}
+
+void FilterBarTest::resetIsSilentAndRestoresDefaults() {
+    FilterBar bar;
+    bar.setFilters({keyword(u"k"_s), select(u"s"_s), range(u"r"_s)});
+    qobject_cast<SearchBox*>(bar.control(u"k"_s))->setKeywordSilently(u"x"_s);
+    bar.setValue(u"k"_s, u"张三"_s);
+    bar.setValue(u"s"_s, u"a"_s);
+    auto* dates = qobject_cast<DateRangeInput*>(bar.control(u"r"_s));
+    // The user types both days.
+    QTest::keyClicks(dates->startInput(), u"2026-01-01"_s);
+    QTest::keyClick(dates->startInput(), Qt::Key_Return);
+    QTest::keyClicks(dates->endInput(), u"2026-01-31"_s);
+    QTest::keyClick(dates->endInput(), Qt::Key_Return);
+    QCOMPARE(bar.range(u"r"_s), std::pair(u"2026-01-01"_s, u"2026-01-31"_s));
+
+    QSignalSpy changed(&bar, &FilterBar::valueChanged);
+    QSignalSpy ranges(&bar, &FilterBar::rangeChanged);
+    bar.clearValues();
+    QCOMPARE(changed.count() + ranges.count(), 0);
+    QCOMPARE(bar.value(u"k"_s), QString());
+    QCOMPARE(qobject_cast<SearchBox*>(bar.control(u"k"_s))->text(), QString());
+    QCOMPARE(bar.value(u"s"_s), u"all"_s);
+    QCOMPARE(qobject_cast<SelectInput*>(bar.control(u"s"_s))->value(), u"all"_s);
+    QCOMPARE(dates->start(), QString());
+}
+
+void FilterBarTest::loadedChoicesOutliveARebuild() {
+    FilterBar bar;
+    bar.setFilters({select(u"store"_s)});
+    bar.setChoices(u"store"_s, {{u"全部门店"_s, u"all"_s}, {u"一店"_s, u"s1"_s}}, u"请选择门店"_s,
+                   true);
+    bar.setValue(u"store"_s, u"s1"_s);
+    bar.setFilters({select(u"store"_s), keyword(u"k"_s)});
+    auto* store = qobject_cast<SelectInput*>(bar.control(u"store"_s));
+    QCOMPARE(store->count(), 2);
+    QCOMPARE(store->currentText(), u"一店"_s);
+}
+
+QTEST_MAIN(FilterBarTest)
+#include "tst_filter_bar.moc"
