@@ -4,11 +4,15 @@
 //   QT_QPA_PLATFORM=offscreen tour_snapshots <folder>
 #include "tests/app/shell/shell_fixture.h"
 
+#include "client/app/shell/app_shell.h"
 #include "client/tours/departure_store.h"
 #include "client/tours/product_store.h"
 #include "client/tours/views/departure_record_dialog.h"
 #include "client/tours/views/tour_departure_windows.h"
+#include "client/tours/views/tour_departure_plan_view.h"
+#include "client/tours/views/tour_product_management_view.h"
 #include "client/tours/views/tour_product_window.h"
+#include "client/tours/views/tours_install.h"
 #include "client/ui/style.h"
 #include "service/local_service.h"
 #include "tests/core/session/task_outcome.h"
@@ -57,10 +61,28 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "the local service did not start\n");
         return 1;
     }
+    tours::views::installTours();
     shell_fixture::Window window(service.apiBase());
     if (testing::finish(window.session().login(u"planner"_s, u"Xianyue@2026"_s)).failed) {
         std::fprintf(stderr, "could not log in\n");
         return 1;
+    }
+    bool ok = true;
+    {
+        // The two pages inside the application shell.
+        app::AppShell shell(window.context, window.router);
+        shell.resize(1368, 824);
+        shell.show();
+        for (const auto& [address, name] :
+             {std::pair{u"/tour/products"_s, u"page-products"_s},
+              std::pair{u"/tour/departures"_s, u"page-departures"_s}}) {
+            if (!window.go(address)) {
+                std::fprintf(stderr, "could not open %s\n", qPrintable(address));
+                return 1;
+            }
+            QTest::qWait(2500);
+            ok = shell.grab().save(folder.filePath(name + u".png"_s)) && ok;
+        }
     }
     core::WindowContext& context = window.context;
     auto& products = context.store<tours::ProductStore>();
@@ -78,7 +100,6 @@ int main(int argc, char* argv[]) {
     const QJsonObject product =
         *testing::finish(products.getTourProduct(products.items().first().value(u"id"_s).toString())).value;
     const QJsonArray types = typesJson(products.tourTypes());
-    bool ok = true;
     const auto productView = [&](const QString& mode, QJsonObject payload) {
         payload.insert(u"mode"_s, mode);
         payload.insert(u"tourTypes"_s, types);

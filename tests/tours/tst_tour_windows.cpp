@@ -15,6 +15,7 @@
 #include "client/tours/views/product_departures_view.h"
 #include "client/tours/views/product_form.h"
 #include "client/tours/views/tour_departure_windows.h"
+#include "client/tours/views/tour_product_management_view.h"
 #include "client/tours/views/tour_product_window.h"
 #include "client/tours/views/tours_install.h"
 #include "client/ui/rich_text_editor.h"
@@ -88,10 +89,13 @@ void TourWindowsTest::windowsWorkThroughTheMainWindow() {
     const testing::TaskOutcome login =
         testing::finish(context.store<core::SessionStore>().login(u"planner"_s, u"Xianyue@2026"_s));
     QVERIFY2(login.finished && !login.failed, qPrintable(login.message));
-    // The shell (which answers the windows' relays) shows once the user is on a page.
-    QVERIFY(QCoro::waitFor(
-        root->router().push(context.store<core::SessionStore>().homeRoute())));
+    // The shell (which answers the windows' relays) shows once the user is on a page; the
+    // relays themselves need no tour page, but the product list is a page the planner opens.
+    root->router().push(u"/tour/products"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(mainWindow->findChild<tours::views::TourProductManagementView*>(),
+                             20000);
 
+    qInfo("stage 0");
     // --- a new product from its window, with a picture in its description
     tours::views::openProductForm(mainWindow, context, QString());
     QString formLabel;
@@ -114,8 +118,10 @@ void TourWindowsTest::windowsWorkThroughTheMainWindow() {
     QVERIFY(QFileInfo(picture).size() > 384 * 1024);
     ui::RichTextEditor* editor = form->descriptionEditor();
     editor->insertFile(picture, ui::RichTextAsset::Kind::Image);
+    qInfo("upload started");
     QTRY_VERIFY_WITH_TIMEOUT(editor->html().contains(u"<img src=\"http://127.0.0.1"_s), 30000);
     QVERIFY(!editor->isBusy());
+    qInfo("stage 1");
     form->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!host.windows().window(formLabel), 30000);
     auto& products = context.store<tours::ProductStore>();
@@ -128,6 +134,7 @@ void TourWindowsTest::windowsWorkThroughTheMainWindow() {
     QVERIFY(saved->value(u"description"_s).toString().contains(u"/api/files/"_s));
     QCOMPARE(saved->value(u"tour_type"_s).toString(), u"国内游"_s);
 
+    qInfo("stage 2");
     // --- an edit of a departure from its window
     auto& departures = context.store<tours::DepartureStore>();
     QVERIFY(testing::finish(departures.ensureReferences()).finished);
@@ -153,6 +160,7 @@ void TourWindowsTest::windowsWorkThroughTheMainWindow() {
     QTRY_COMPARE_WITH_TIMEOUT(record->departure().maxCapacity, 33, 10000);
     host.windows().destroy(editLabel);
 
+    qInfo("stage 3");
     // --- the product's departures, listed through the main window
     QVERIFY(testing::finish(tours::views::openProductDepartures(mainWindow, context, *saved)).finished);
     QString listLabel;

@@ -1,10 +1,13 @@
 #include "client/tours/views/tours_install.h"
 
 #include "client/core/dialogs/main_window_relays.h"
+#include "client/core/routing/page_view_registry.h"
 #include "client/core/window/window_context.h"
 #include "client/tours/departure_actions.h"
 #include "client/tours/product_actions.h"
+#include "client/tours/views/tour_departure_plan_view.h"
 #include "client/tours/views/tour_departure_windows.h"
+#include "client/tours/views/tour_product_management_view.h"
 #include "client/tours/views/tour_product_window.h"
 
 #include <QWidget>
@@ -22,9 +25,22 @@ QCoro::Task<QJsonObject> openDetailFromWindow(core::RelayCall call) {
     co_return QJsonObject();
 }
 
+QWidget* createProductList(const core::PageViewRequest& request) {
+    return new TourProductManagementView(*request.context, request.parent);
+}
+
+QWidget* createDeparturePlan(const core::PageViewRequest& request) {
+    QHash<QString, QString> query;
+    for (auto it = request.route.query.cbegin(); it != request.route.query.cend(); ++it)
+        query.insert(it.key(), it.value());
+    return new TourDeparturePlanView(*request.context, query, request.parent);
+}
+
 }  // namespace
 
 void installTours() {
+    core::PageViewRegistry::shared().add(core::PageView::TourProductManagement, &createProductList);
+    core::PageViewRegistry::shared().add(core::PageView::TourDeparturePlan, &createDeparturePlan);
     registerTourProductWindow();
     registerTourDepartureWindows();
     registerProductWindowRelays();
