@@ -14,6 +14,9 @@
 #ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
 #include "client/modules/page/module_page_install.h"
 #endif
+#ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
+#include "client/tours/views/tours_install.h"
+#endif
 
 namespace {
 
@@ -53,6 +56,9 @@ int main(int argc, char* argv[]) {
 #endif
 #ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
     xianyue::modules::installModulePage();
+#endif
+#ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
+    xianyue::tours::views::installTours();
 #endif
 
     for (const host::WindowOptions& options : context.initialWindows) {
