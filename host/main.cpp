@@ -17,6 +17,9 @@
 #ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
 #include "client/tours/views/tours_install.h"
 #endif
+#ifdef XIANYUE_HAS_CLIENT_CUSTOMERS
+#include "client/customers/customer_install.h"
+#endif
 
 namespace {
 
@@ -59,6 +62,9 @@ int main(int argc, char* argv[]) {
 #endif
 #ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
     xianyue::tours::views::installTours();
+#endif
+#ifdef XIANYUE_HAS_CLIENT_CUSTOMERS
+    xianyue::customers::installCustomers();
 #endif
 
     for (const host::WindowOptions& options : context.initialWindows) {

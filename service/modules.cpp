@@ -1,8 +1,10 @@
 #include "service/modules.h"
 
 #include "service/auth/auth_routes.h"
+#include "service/customers/customer_routes.h"
 #include "service/files/file_routes.h"
 #include "service/orders/order_routes.h"
+#include "service/seed/customer_seed.h"
 #include "service/seed/demo_seed.h"
 #include "service/seed/order_seed.h"
 #include "service/seed/tour_seed.h"
@@ -16,11 +18,13 @@ void registerServiceModules(ServiceContext& context) {
     addDemoSeeders(context.seeds());
     addTourSeeders(context.seeds());
     addOrderSeeders(context.seeds());
+    addCustomerSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
     registerTourRoutes(context);
     registerOrderRoutes(context);
+    registerCustomerRoutes(context);
 }
 
 }  // namespace xianyue::service

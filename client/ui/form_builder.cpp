@@ -123,6 +123,10 @@ void FormBuilder::setColumns(int columns) {
     relayout();
 }
 
+void FormBuilder::setRemoteEditor(const QString& name, RemoteEditorFactory factory) {
+    m_remoteEditors.insert(name, std::move(factory));
+}
+
 void FormBuilder::setRemoteSource(const QString& name, RemoteFetch fetch) {
     m_remoteSources.insert(name, std::move(fetch));
 }
@@ -226,6 +230,16 @@ QWidget* FormBuilder::createEditor(const FormFieldDescription& description) {
             return input;
         }
         case FieldType::MultiSelect: {
+            const QString& source = description.remoteSource;
+            if (RemoteSelect* picker = !source.isEmpty() && m_remoteEditors.contains(source)
+                                           ? m_remoteEditors.value(source)(this)
+                                           : nullptr) {
+                picker->setMultiple(true);
+                if (!description.placeholder.isEmpty())
+                    picker->setPlaceholder(description.placeholder);
+                connect(picker, &RemoteSelect::selectionChanged, this, edited);
+                return picker;
+            }
             if (!description.remoteSource.isEmpty() && m_remoteSources.contains(description.remoteSource)) {
                 auto* input = new RemoteSelect(this);
                 input->setMultiple(true);
@@ -310,10 +324,8 @@ void FormBuilder::writeValue(const Field& field, const QVariant& value) {
             break;
         case FieldType::MultiSelect:
             if (auto* remote = qobject_cast<RemoteSelect*>(field.editor)) {
-                QList<SelectOption> chosen;
-                for (const QString& v : value.toStringList())
-                    chosen.append({v, v});
-                remote->setSelectedOptions(chosen);
+                // Labels already known stay; the picker looks the others up.
+                remote->setValues(value.toStringList());
             } else {
                 static_cast<MultiSelectInput*>(field.editor)->setValues(value.toStringList());
             }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 #include "client/ui/name_value_editor.h"
@@ -79,6 +80,11 @@ public:
     // A remote search for multi-select fields naming it in `remoteSource`. Register before
     // setFields().
     void setRemoteSource(const QString& name, RemoteFetch fetch);
+    // A ready-made remote select for multi-select fields naming `name` (a picker that searches
+    // and looks up chosen values itself); it wins over a search of the same name. The factory may
+    // give nullptr, and the field then falls back to the search or a plain multi-select.
+    using RemoteEditorFactory = std::function<RemoteSelect*(QWidget* parent)>;
+    void setRemoteEditor(const QString& name, RemoteEditorFactory factory);
 
     void setFields(const QList<FormFieldDescription>& fields);
     QList<FormFieldDescription> fields() const;
@@ -126,6 +132,7 @@ private:
     int m_columns = 2;
     QList<Field> m_fields;
     QHash<QString, RemoteFetch> m_remoteSources;
+    QHash<QString, RemoteEditorFactory> m_remoteEditors;
     QGridLayout* m_grid;
     bool m_writing = false;
 };

@@ -1,11 +1,13 @@
 #include "client/ui/remote_select.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
 #include "client/ui/icons.h"
 #include "client/ui/select_inputs.h"
@@ -34,6 +36,20 @@ QCoro::Task<void> runRemoteSearch(QPointer<RemoteSelect> select, RemoteFetch fet
         select->applyPage(ticket, answer, page);
 }
 
+// Looks up one group of chosen values; the select may be gone when the answer comes.
+QCoro::Task<void> runLookup(QPointer<RemoteSelect> select, RemoteLookup lookup,
+                            QStringList values) {
+    QList<SelectOption> found;
+    std::exception_ptr error;
+    try {
+        found = co_await lookup(values);
+    } catch (...) {
+        error = std::current_exception();
+    }
+    if (select)
+        select->applyLookup(values, found, error);
+}
+
 QString failureText() {
     return QStringLiteral("加载失败，请重试");
 }
@@ -45,9 +61,11 @@ RemoteSelect::RemoteSelect(QWidget* parent)
       m_popup(new OptionPopup(this)),
       m_prev(new QPushButton()),
       m_next(new QPushButton()),
+      m_clear(new QPushButton(QStringLiteral("清空"))),
       m_pageLabel(new QLabel()) {
     setPlaceholder(QStringLiteral("请输入关键字搜索"));
     m_popup->searchLine()->setPlaceholderText(QStringLiteral("输入关键字搜索"));
+    m_popup->searchLine()->setMaxLength(kKeywordLimit);
 
     auto* footer = new QWidget();
     auto* footerLayout = new QHBoxLayout(footer);
@@ -66,6 +84,10 @@ RemoteSelect::RemoteSelect(QWidget* parent)
     };
     setUpArrow(m_prev, u"chevron-left", QStringLiteral("上一页"));
     setUpArrow(m_next, u"chevron-right", QStringLiteral("下一页"));
+    m_clear->setProperty("variant", QStringLiteral("text"));
+    m_clear->setAccessibleName(QStringLiteral("清空已选"));
+    footerLayout->addWidget(m_clear);
+    connect(m_clear, &QPushButton::clicked, this, &RemoteSelect::clearSelection);
     m_popup->setFooter(footer);
     connect(m_prev, &QPushButton::clicked, this, [this] { requestPage(m_page - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { requestPage(m_page + 1); });
@@ -95,7 +117,119 @@ void RemoteSelect::setPageSize(int size) {
     m_pageSize = std::max(1, size);
 }
 
+void RemoteSelect::setLookup(RemoteLookup lookup, int groupSize) {
+    m_lookup = std::move(lookup);
+    m_lookupGroupSize = std::max(1, groupSize);
+}
+
+void RemoteSelect::setInitialLabel(const QString& label) {
+    m_initialLabel = label;
+}
+
+QString RemoteSelect::knownLabel(const QString& value) const {
+    for (const SelectOption& option : m_selected) {
+        if (option.value == value && !m_pendingLookups.contains(value))
+            return option.label;
+    }
+    for (const SelectOption& option : m_results) {
+        if (option.value == value)
+            return option.label;
+    }
+    return {};
+}
+
+void RemoteSelect::setValues(const QStringList& values) {
+    QList<SelectOption> chosen;
+    QStringList unknown;
+    for (const QString& raw : values) {
+        const QString value = raw.trimmed();
+        bool known = value.isEmpty();
+        for (const SelectOption& kept : chosen)
+            known = known || kept.value == value;
+        if (known)
+            continue;
+        QString label = knownLabel(value);
+        if (label.isEmpty() && m_lookup) {
+            label =
+                !m_multiple && !m_initialLabel.isEmpty() ? m_initialLabel : m_lookupTexts.pending;
+            unknown.append(value);
+        } else if (label.isEmpty()) {
+            label = !m_multiple && !m_initialLabel.isEmpty() ? m_initialLabel : value;
+        }
+        chosen.append({label, value});
+        if (!m_multiple)
+            break;
+    }
+    m_selected = chosen;
+    m_pendingLookups.removeIf([&chosen](const QString& value) {
+        return std::none_of(chosen.cbegin(), chosen.cend(),
+                            [&value](const SelectOption& option) { return option.value == value; });
+    });
+    refreshField();
+    refreshPopup();
+    if (!unknown.isEmpty())
+        lookUp(unknown);
+}
+
+void RemoteSelect::lookUp(const QStringList& values) {
+    for (const QString& value : values) {
+        if (!m_pendingLookups.contains(value))
+            m_pendingLookups.append(value);
+    }
+    for (qsizetype start = 0; start < values.size(); start += m_lookupGroupSize)
+        runLookup(QPointer<RemoteSelect>(this), m_lookup, values.mid(start, m_lookupGroupSize));
+}
+
+void RemoteSelect::applyLookup(const QStringList& asked, const QList<SelectOption>& found,
+                               std::exception_ptr error) {
+    for (const QString& value : asked) {
+        if (!m_pendingLookups.contains(value))
+            continue;  // cleared or chosen again meanwhile
+        m_pendingLookups.removeAll(value);
+        QString label;
+        for (const SelectOption& option : found) {
+            if (option.value == value)
+                label = option.label;
+        }
+        if (label.isEmpty()) {
+            const QString stateText = error ? m_lookupTexts.failed : m_lookupTexts.missing;
+            label = !m_multiple && !m_initialLabel.isEmpty() ? m_initialLabel
+                    : stateText.isEmpty()                    ? value
+                                                             : stateText;
+        }
+        for (SelectOption& option : m_selected) {
+            if (option.value == value)
+                option.label = label;
+        }
+    }
+    refreshField();
+    refreshPopup();
+    if (error)
+        Q_EMIT lookupFailed(error);
+    Q_EMIT lookupApplied();
+}
+
+void RemoteSelect::clearSelection() {
+    m_pendingLookups.clear();
+    if (m_selected.isEmpty())
+        return;
+    m_selected.clear();
+    refreshField();
+    refreshPopup();
+    Q_EMIT selectionChanged(m_selected);
+}
+
+void RemoteSelect::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Delete || event->key() == Qt::Key_Backspace) && isEnabled()) {
+        clearSelection();
+        event->accept();
+        return;
+    }
+    SelectField::keyPressEvent(event);
+}
+
 void RemoteSelect::setSelectedOptions(const QList<SelectOption>& options) {
+    m_pendingLookups.clear();
     m_selected.clear();
     for (const SelectOption& option : options) {
         bool known = false;
@@ -189,6 +323,7 @@ void RemoteSelect::choose(const QString& value) {
             chosenAt = i;
     }
     if (chosenAt >= 0 && m_multiple) {
+        m_pendingLookups.removeAll(value);
         m_selected.removeAt(chosenAt);
     } else if (chosenAt < 0) {
         SelectOption option;
@@ -198,10 +333,12 @@ void RemoteSelect::choose(const QString& value) {
         }
         if (option.value.isEmpty())
             return;
-        if (m_multiple)
+        if (m_multiple) {
             m_selected.append(option);
-        else
+        } else {
+            m_pendingLookups.clear();
             m_selected = {option};
+        }
     }
     refreshField();
     refreshPopup();
@@ -218,7 +355,19 @@ void RemoteSelect::refreshField() {
 }
 
 void RemoteSelect::refreshPopup() {
-    m_popup->setOptions(m_results, values(), m_multiple);
+    // Chosen values stay among the options of a multiple choice, so they can be unticked.
+    QList<SelectOption> shown = m_results;
+    if (m_multiple) {
+        for (const SelectOption& option : m_selected) {
+            const bool listed = std::any_of(shown.cbegin(), shown.cend(), [&](const auto& result) {
+                return result.value == option.value;
+            });
+            if (!listed)
+                shown.prepend(option);
+        }
+    }
+    m_popup->setOptions(shown, values(), m_multiple);
+    m_clear->setVisible(!m_selected.isEmpty());
     m_popup->setMessage(statusText());
     const int pages = std::max(1, (m_total + m_pageSize - 1) / m_pageSize);
     m_pageLabel->setText(

@@ -76,6 +76,10 @@ private Q_SLOTS:
     void emptyPageSaysNoData();
     void selectionKeepsLabelsAcrossPages();
     void answerAfterWidgetIsGone();
+    void chosenValuesKeepTheirLabels();
+    void chosenValuesAreLookedUp();
+    void choiceCanBeCleared();
+    void keywordIsCappedAt200();
 };
 
 void RemoteSelectTest::onlyNewestAnswerIsApplied_data() {
@@ -194,6 +198,81 @@ void RemoteSelectTest::answerAfterWidgetIsGone() {
     delete select;
     service.requests[0]->respond(QStringLiteral("迟到的结果"));
     QTest::qWait(20);  // the request finishes without touching the deleted select
+}
+
+// A form that writes its own values back (as the form builder does) keeps the labels it has.
+void RemoteSelectTest::chosenValuesKeepTheirLabels() {
+    Service service;
+    RemoteSelect select;
+    select.setMultiple(true);
+    select.setFetch(service.fetch());
+    select.requestPage(1);
+    service.requests[0]->respond(QStringLiteral("林晓岚"));
+    QTRY_VERIFY(!select.isLoading());
+    Q_EMIT select.popup()->optionActivated(QStringLiteral("林晓岚"));
+    select.setValues({QStringLiteral("林晓岚"), QStringLiteral("id-9")});
+    // Known from the results; unknown without a lookup: the value itself.
+    QCOMPARE(labels(select.selectedOptions()),
+             (QStringList{QStringLiteral("林晓岚"), QStringLiteral("id-9")}));
+    QCOMPARE(select.values(), (QStringList{QStringLiteral("林晓岚"), QStringLiteral("id-9")}));
+}
+
+void RemoteSelectTest::chosenValuesAreLookedUp() {
+    QList<QStringList> asked;
+    RemoteSelect select;
+    select.setLookup(
+        [&asked](QStringList values) -> QCoro::Task<QList<SelectOption>> {
+            asked.append(values);
+            QList<SelectOption> found;
+            for (const QString& value : values) {
+                if (value != QStringLiteral("v2"))
+                    found.append({QStringLiteral("名") + value, value});
+            }
+            return [](QList<SelectOption> result) -> QCoro::Task<QList<SelectOption>> {
+                co_return result;
+            }(found);
+        },
+        2);
+    select.setLookupTexts({QStringLiteral("加载中…"), QStringLiteral("已不可访问"), {}});
+    select.setMultiple(true);
+    select.setValues({QStringLiteral("v1"), QStringLiteral("v2"), QStringLiteral("v3")});
+    QTRY_VERIFY(select.pendingLookups().isEmpty());
+    QCOMPARE(asked, (QList<QStringList>{{QStringLiteral("v1"), QStringLiteral("v2")},
+                                        {QStringLiteral("v3")}}));
+    QCOMPARE(labels(select.selectedOptions()),
+             (QStringList{QStringLiteral("名v1"), QStringLiteral("已不可访问"),
+                          QStringLiteral("名v3")}));
+    // Known labels are not asked for again.
+    select.setValues({QStringLiteral("v3")});
+    QCOMPARE(asked.size(), 2);
+    QCOMPARE(labels(select.selectedOptions()), QStringList{QStringLiteral("名v3")});
+}
+
+void RemoteSelectTest::choiceCanBeCleared() {
+    Service service;
+    RemoteSelect select;
+    select.setFetch(service.fetch());
+    select.setSelectedOptions({{QStringLiteral("林晓岚"), QStringLiteral("u1")}});
+    QCOMPARE(select.shownText(), QStringLiteral("林晓岚"));
+    QSignalSpy changed(&select, &RemoteSelect::selectionChanged);
+    select.show();
+    select.setFocus();
+    QTest::keyClick(&select, Qt::Key_Delete);
+    QCOMPARE(changed.count(), 1);
+    QVERIFY(select.value().isEmpty());
+    QCOMPARE(select.shownText(), QString());
+    QTest::keyClick(&select, Qt::Key_Delete);
+    QCOMPARE(changed.count(), 1);  // nothing left to clear
+}
+
+void RemoteSelectTest::keywordIsCappedAt200() {
+    Service service;
+    RemoteSelect select;
+    select.setFetch(service.fetch());
+    select.setSearchDelay(0);
+    select.setKeyword(QString(250, QChar(u'林')));
+    QTRY_COMPARE(service.requests.size(), 1);
+    QCOMPARE(service.requests[0]->keyword.size(), RemoteSelect::kKeywordLimit);
 }
 
 QTEST_MAIN(RemoteSelectTest)

@@ -33,7 +33,8 @@ QCoro::Task<QJsonObject> exchangeWithMainWindow(QPointer<WindowContext> context,
         throw RelayError(RelayError::Reason::NotSent, request.connectionMessage);
     }
     const QString label = context->label();
-    const QString requestId = makeRequestId(request.requestIdPrefix);
+    const QString requestId =
+        request.requestId.isEmpty() ? makeRequestId(request.requestIdPrefix) : request.requestId;
 
     WindowEventWait wait(
         *context, windowEventName(request.resultTopic),

@@ -85,6 +85,8 @@ struct RelayRequest {
     // are added.
     QJsonObject payload;
     QString requestIdPrefix;
+    // A ready-made id (relays whose ids are random UUIDs); empty: made from the prefix.
+    QString requestId;
     // Nothing: wait without a limit (only while the asking window lives).
     std::optional<std::chrono::milliseconds> timeLimit = kActionRelayTimeLimit;
     // The result must carry the same `requestID`. Relays that match their answers otherwise

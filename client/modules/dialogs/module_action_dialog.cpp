@@ -1,5 +1,6 @@
 #include "client/modules/dialogs/module_action_dialog.h"
 
+#include "client/modules/dialogs/action_form_extensions.h"
 #include "client/modules/dialogs/action_form_fields.h"
 #include "client/modules/dialogs/csv_file_picker.h"
 #include "client/ui/form_builder.h"
@@ -37,7 +38,7 @@ const QString kDialogStyle =
 }  // namespace
 
 ModuleActionDialog::ModuleActionDialog(ActionDialogPayload payload, DialogPresentation presentation,
-                                       QWidget* parent)
+                                       QWidget* parent, core::WindowContext* context)
     : QWidget(parent), m_payload(std::move(payload)), m_presentation(presentation) {
     setObjectName(u"moduleActionDialog"_s);
     setAttribute(Qt::WA_StyledBackground, true);
@@ -68,6 +69,13 @@ ModuleActionDialog::ModuleActionDialog(ActionDialogPayload payload, DialogPresen
     bodyLayout->setContentsMargins(24, 8, 24, 20);
     m_form = new ui::FormBuilder(body);
     m_form->setColumns(2);
+    if (context) {
+        for (const QString& source : actionRemoteEditorSources()) {
+            ActionRemoteEditor editor = actionRemoteEditor(source);
+            m_form->setRemoteEditor(
+                source, [context, editor](QWidget* parent) { return editor(*context, parent); });
+        }
+    }
     m_form->setFields(formFieldDescriptions(shown));
     bodyLayout->addWidget(m_form);
     bodyLayout->addStretch(1);
@@ -88,6 +96,7 @@ ModuleActionDialog::ModuleActionDialog(ActionDialogPayload payload, DialogPresen
         installCsvPicker();
     }
     connect(m_form, &ui::FormBuilder::submitRequested, this, &ModuleActionDialog::submit);
+    applyActionFormBehaviours(*this);
 }
 
 QWidget* ModuleActionDialog::buildHeader() {

@@ -9,6 +9,9 @@ class QLabel;
 class QPushButton;
 class QScrollArea;
 
+namespace xianyue::core {
+class WindowContext;
+}
 namespace xianyue::ui {
 class FormBuilder;
 }
@@ -29,8 +32,10 @@ class ModuleActionDialog : public QWidget {
     Q_OBJECT
 
 public:
+    // With a window context, fields with a remote source get the pickers areas registered for
+    // it (action_form_extensions.h); without one they stay plain multi-selects.
     ModuleActionDialog(ActionDialogPayload payload, DialogPresentation presentation,
-                       QWidget* parent = nullptr);
+                       QWidget* parent = nullptr, core::WindowContext* context = nullptr);
 
     const ActionDialogPayload& payload() const { return m_payload; }
     // One entry per field key, hidden fields included; an import's CSV text under

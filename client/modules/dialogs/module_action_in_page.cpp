@@ -32,9 +32,11 @@ QCoro::Task<void> submitInPage(QPointer<ModuleActionDialog> dialog,
 }  // namespace
 
 ModuleActionDialog* openModuleActionDialogInPage(QWidget* anchor, ActionDialogPayload payload,
-                                                 ActionHandler handler) {
+                                                 ActionHandler handler,
+                                                 core::WindowContext* context) {
     const int width = inPageDialogWidth(payload);
-    auto* dialog = new ModuleActionDialog(std::move(payload), DialogPresentation::InPage);
+    auto* dialog =
+        new ModuleActionDialog(std::move(payload), DialogPresentation::InPage, nullptr, context);
     auto* overlay = new ModuleDialogOverlay(anchor, dialog, width);
     QObject::connect(dialog, &ModuleActionDialog::closeRequested, overlay,
                      &ModuleDialogOverlay::reject);

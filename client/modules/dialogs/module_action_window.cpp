@@ -103,7 +103,7 @@ ModuleActionWindowView::ModuleActionWindowView(core::WindowContext& context,
         return;
     }
     m_dialog = new ModuleActionDialog(ActionDialogPayload::fromJson(object),
-                                      DialogPresentation::InWindow, this);
+                                      DialogPresentation::InWindow, this, &m_context);
     layout->addWidget(m_dialog);
     connect(m_dialog, &ModuleActionDialog::closeRequested, this, [this] { window()->close(); });
     connect(m_dialog, &ModuleActionDialog::submitted, this,
