@@ -121,10 +121,14 @@ ProductDeparturesView::ProductDeparturesView(core::WindowContext& context,
     m_table->setAccessibleName(u"线路团期"_s);
     layout->addWidget(m_table, 1);
     m_pager->setPageSizes({5, 10, 20, 50});
-    m_pager->setPageSize(m_pageSize);
+    m_pager->setState(m_page, m_pageSize, 0);
     layout->addWidget(m_pager);
-    connect(m_pager, &ui::DesktopPagination::pageRequested, this, [this](int page, int size) {
+    connect(m_pager, &ui::DesktopPagination::pageChosen, this, [this](int page) {
         m_page = page;
+        reload();
+    });
+    connect(m_pager, &ui::DesktopPagination::pageSizeChosen, this, [this](int size) {
+        m_page = 1;
         m_pageSize = size;
         reload();
     });
@@ -148,8 +152,7 @@ void ProductDeparturesView::show(const QList<DepartureRecord>& departures, qint6
     }
     m_model->setRows(rows);
     m_summary->setText(u"共 %1 个团期，按出发日期维护名额和状态。"_s.arg(total));
-    m_pager->setCurrentPage(m_page);
-    m_pager->setTotal(int(total));
+    m_pager->setState(m_page, m_pageSize, total);
 }
 
 QCoro::Task<void> ProductDeparturesView::reload() {

@@ -1,6 +1,5 @@
 #include "client/tours/views/product_detail.h"
 
-#include "client/app/shell/media_picture.h"
 #include "client/core/common/json_read.h"
 #include "client/tours/views/form_parts.h"
 #include "client/ui/data_table.h"
@@ -61,7 +60,7 @@ QStringList richTextPictures(const QString& cleanedHtml) {
 
 TourProductDetailDialog::TourProductDetailDialog(QJsonObject product, QList<TourType> tourTypes,
                                                  ProductDetailOptions options, QWidget* parent)
-    : QWidget(parent) {
+    : QWidget(parent), m_fetchPicture(options.fetchPicture) {
     setObjectName(u"tourProductDetail"_s);
     if (tourTypes.isEmpty())
         tourTypes = defaultTourTypes();
@@ -128,7 +127,7 @@ TourProductDetailDialog::TourProductDetailDialog(QJsonObject product, QList<Tour
     headRow->addLayout(headText, 1);
     head->addLayout(headRow);
     connect(coverButton, &QPushButton::clicked, this, [this] {
-        ui::ImageViewer::open(this, m_pictures, 0, &app::fetchMediaPicture);
+        ui::ImageViewer::open(this, m_pictures, 0, m_fetchPicture);
     });
 
     // Price options.
@@ -183,7 +182,7 @@ TourProductDetailDialog::TourProductDetailDialog(QJsonObject product, QList<Tour
         if (!dayHtml.isEmpty()) {
             auto* text = new ui::RichTextSurface(content);
             text->setReadOnly(true);
-            text->setPictureFetch(&app::fetchMediaPicture);
+            text->setPictureFetch(m_fetchPicture);
             text->setHtml(dayHtml);
             text->setAccessibleName(u"第 %1 天行程描述"_s.arg(day.dayNumber));
             text->setMinimumHeight(80);
@@ -221,7 +220,7 @@ TourProductDetailDialog::TourProductDetailDialog(QJsonObject product, QList<Tour
     } else {
         auto* text = new ui::RichTextSurface(content);
         text->setReadOnly(true);
-        text->setPictureFetch(&app::fetchMediaPicture);
+        text->setPictureFetch(m_fetchPicture);
         text->setHtml(m_description);
         text->setAccessibleName(u"线路描述"_s);
         text->setMinimumHeight(240);
@@ -231,7 +230,7 @@ TourProductDetailDialog::TourProductDetailDialog(QJsonObject product, QList<Tour
             description->addWidget(view, 0, Qt::AlignLeft);
             connect(view, &QPushButton::clicked, this, [this, cover] {
                 ui::ImageViewer::open(this, m_pictures, cover.isEmpty() ? 0 : 1,
-                                      &app::fetchMediaPicture);
+                                      m_fetchPicture);
             });
         }
     }

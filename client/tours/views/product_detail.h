@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/ui/rich_text_editor.h"
+
 #include "client/tours/product_record.h"
 
 #include <QJsonObject>
@@ -14,6 +16,8 @@ namespace xianyue::tours::views {
 struct ProductDetailOptions {
     int departuresCount = 0;
     bool canOpenBaseCost = false;
+    // Loads a picture through the window's request layer (its address rule, no token).
+    ui::RichTextPictureFetch fetchPicture;
 };
 
 // The product detail ("旅游线路详情"): cover, name, id · type · line, status, the facts, price
@@ -39,6 +43,7 @@ private:
     QString m_description;
     QStringList m_pictures;
     QPushButton* m_baseCost = nullptr;
+    ui::RichTextPictureFetch m_fetchPicture;
 };
 
 // The addresses of the pictures in cleaned rich text, in order.

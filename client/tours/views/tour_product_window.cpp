@@ -1,5 +1,7 @@
 #include "client/tours/views/tour_product_window.h"
 
+#include "client/app/shell/media_picture.h"
+
 #include "client/app/dialogs/dialog_window_views.h"
 #include "client/app/dialogs/in_window_dialog.h"
 #include "client/app/dialogs/window_empty_state.h"
@@ -104,6 +106,10 @@ TourProductWindowView::TourProductWindowView(core::WindowContext& context,
         ProductDetailOptions options;
         options.departuresCount = object.value(u"departuresCount"_s).toInt();
         options.canOpenBaseCost = object.value(u"canOpenBaseCost"_s).toBool();
+        core::ApiClient* api = &context.api();
+        options.fetchPicture = [api](QString address) {
+            return app::fetchMediaPicture(*api, std::move(address));
+        };
         auto* detail = new TourProductDetailDialog(record, types, options, this);
         connect(detail, &TourProductDetailDialog::closeRequested, this,
                 [this] { Q_EMIT done(); });
