@@ -138,7 +138,21 @@ OrderListFilter readOrderListFilter(const ApiRequest& request) {
 
 SqlCondition orderListCondition(const OrderListFilter& filter) {
     ConditionBuilder where;
-    const QString phrase = filter.keyword.isEmpty() ? QString() : searchPhrase(filter.keyword);
+    // A keyword that names a type or status label matches rows whose texts do not hold it, so
+    // the text search index may only narrow the rows when no label is named.
+    QStringList labelAlternatives;
+    QVariantList labelValues;
+    if (!filter.keyword.isEmpty()) {
+        for (const LabelledColumn& labelled : labelledColumns()) {
+            const QString named = codesNamedBy(labelled, filter.keyword, labelValues);
+            if (!named.isEmpty()) {
+                labelAlternatives.append(named);
+            }
+        }
+    }
+    const QString phrase = filter.keyword.isEmpty() || !labelAlternatives.isEmpty()
+                               ? QString()
+                               : searchPhrase(filter.keyword);
     where.setSearchFirst(!phrase.isEmpty());
     where.addEqual(u"list_tab"_s, filter.tab);
     if (!filter.keyword.isEmpty()) {
@@ -154,12 +168,8 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
             alternatives.append(u"instr("_s + column + u", ?) > 0"_s);
             values.append(filter.keyword);
         }
-        for (const LabelledColumn& labelled : labelledColumns()) {
-            const QString named = codesNamedBy(labelled, filter.keyword, values);
-            if (!named.isEmpty()) {
-                alternatives.append(named);
-            }
-        }
+        alternatives.append(labelAlternatives);
+        values.append(labelValues);
         where.add(u"("_s + alternatives.join(u" OR "_s) + u")"_s, values);
     }
     where.addEqual(u"status_filter_code"_s, filter.statusFilterCode);

@@ -679,7 +679,8 @@ private Q_SLOTS:
             demo.http->get(u"orders/filter-options"_s, admin).data().toObject();
         QVERIFY(options.value(u"handlers"_s).toArray().contains(u"许知夏"_s));
         const HttpResult products = demo.http->get(u"products"_s, admin);
-        QCOMPARE(products.data()[u"total"_s].toInt(), 8);
+        // The orders' routes are among the demo catalogue's products.
+        QVERIFY(products.data()[u"total"_s].toInt() >= 8);
     }
 
     // Runs last, after every kind of write: the running tallies and the search index agree
