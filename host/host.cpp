@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include "host/startup_probe.h"
+
 #include <QDebug>
 
 namespace host {
@@ -11,6 +13,7 @@ Host* currentHost = nullptr;
 Host::Host(const AppConfig& config, QObject* parent) : QObject(parent), config_(config) {
     currentHost = this;
     registerBuiltinCommands(commands_);
+    installStartupProbeFromEnvironment();
     // A closed window stops listening, so late events never reach a dead view.
     connect(&windows_, &WindowService::windowClosed, &events_, &EventHub::unlistenWindow);
 }

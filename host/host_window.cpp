@@ -35,9 +35,9 @@ void HostWindow::setContent(QWidget* content) {
 void HostWindow::setResizable(bool resizable) {
     resizable_ = resizable;
     if (resizable_) {
-        setMinimumSize(minimum_.isValid() ? minimum_ : QSize(0, 0));
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-        setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+        setMinimumSize(minimum_.isValid() ? boundedToWorkArea(minimum_) : QSize(0, 0));
+        setFixedSizeHint(false);
     } else {
         applyFixedSize(size());
     }
@@ -46,25 +46,43 @@ void HostWindow::setResizable(bool resizable) {
 void HostWindow::setMinimumWindowSize(QSize minimum) {
     minimum_ = minimum;
     if (resizable_) {
-        setMinimumSize(minimum_);
+        setMinimumSize(boundedToWorkArea(minimum_));
     }
 }
 
 void HostWindow::setWindowSize(QSize size) {
+    const QSize bounded = boundedToWorkArea(size);
     if (resizable_) {
-        resize(size.expandedTo(minimumSize()));
+        resize(bounded.expandedTo(minimumSize()));
     } else {
-        applyFixedSize(size);
+        applyFixedSize(bounded);
     }
 }
 
 void HostWindow::applyFixedSize(QSize size) {
     setFixedSize(size);
-#ifdef Q_OS_WIN
-    // Without this hint Windows still offers the maximise button and the sizing cursor.
-    setWindowFlag(Qt::MSWindowsFixedSizeDialogHint, true);
-#endif
+    setFixedSizeHint(true);
     resize(size);
+}
+
+void HostWindow::setFixedSizeHint(bool fixed) {
+    // Windows offers the sizing border and the maximise button unless this hint is set, and
+    // keeps them away while it stays set, so it has to follow the resizable flag both ways.
+    Qt::WindowFlags flags = windowFlags();
+    flags.setFlag(Qt::MSWindowsFixedSizeDialogHint, fixed);
+    if (flags == windowFlags()) {
+        return;
+    }
+    const bool wasVisible = isVisible();
+    const bool wasActive = isActiveWindow();
+    // A change of flags re-creates the native window hidden.
+    setWindowFlags(flags);
+    if (wasVisible) {
+        show();
+        if (wasActive) {
+            activateWindow();
+        }
+    }
 }
 
 void HostWindow::centreOnScreen() {
@@ -82,22 +100,38 @@ void HostWindow::centreOnScreen() {
     move(topLeft);
 }
 
+void HostWindow::setKeptInsideWorkArea(bool kept) {
+    keptInsideWorkArea_ = kept;
+    keepInsideWorkArea();
+}
+
 void HostWindow::keepInsideWorkArea() {
-    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
-    if (!screen) {
+    if (!keptInsideWorkArea_) {
         return;
     }
-    const QSize area = screen->availableGeometry().size();
-    const QSize bounded = size().boundedTo(area);
-    if (minimum_.isValid()) {
-        minimum_ = minimum_.boundedTo(area);
-        if (resizable_) {
-            setMinimumSize(minimum_);
-        }
+    if (resizable_ && minimum_.isValid()) {
+        setMinimumSize(boundedToWorkArea(minimum_));
     }
+    const QSize bounded = boundedToWorkArea(size());
     if (bounded != size()) {
         setWindowSize(bounded);
     }
+}
+
+QSize HostWindow::contentArea() const {
+    QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX};
+    }
+    // The frame is known once the window is on screen; before that only the content counts,
+    // and the window is bounded again after it is shown.
+    const QSize frame = isVisible() ? frameGeometry().size() - size() : QSize(0, 0);
+    return (screen->availableGeometry().size() - frame.expandedTo(QSize(0, 0)))
+        .expandedTo(QSize(1, 1));
+}
+
+QSize HostWindow::boundedToWorkArea(QSize size) const {
+    return keptInsideWorkArea_ ? size.boundedTo(contentArea()) : size;
 }
 
 void HostWindow::closeEvent(QCloseEvent* event) {

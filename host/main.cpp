@@ -14,6 +14,9 @@
 #ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
 #include "client/modules/page/module_page_install.h"
 #endif
+#ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
+#include "client/tours/views/tours_install.h"
+#endif
 #ifdef XIANYUE_HAS_CLIENT_CUSTOMERS
 #include "client/customers/customer_install.h"
 #endif
@@ -56,6 +59,9 @@ int main(int argc, char* argv[]) {
 #endif
 #ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
     xianyue::modules::installModulePage();
+#endif
+#ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
+    xianyue::tours::views::installTours();
 #endif
 #ifdef XIANYUE_HAS_CLIENT_CUSTOMERS
     xianyue::customers::installCustomers();

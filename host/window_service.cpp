@@ -15,7 +15,8 @@ WindowOptions mainWindowOptions(const AppConfig& config) {
         .minimumSize = login.minimumSize,
         .resizable = login.resizable,
         .centred = true,
-        .keepInsideWorkArea = false,
+        // A 1366 x 768 screen, or 1920 x 1080 at 150 %, is smaller than the working profile.
+        .keepInsideWorkArea = true,
     };
 }
 
@@ -49,12 +50,10 @@ HostWindow* WindowService::createWindow(const WindowOptions& options, QString* e
 
     auto* created = new HostWindow(options.label);
     created->setWindowTitle(options.title);
+    created->setKeptInsideWorkArea(options.keepInsideWorkArea);
     created->setMinimumWindowSize(options.minimumSize);
     created->setResizable(options.resizable);
     created->setWindowSize(options.size);
-    if (options.keepInsideWorkArea) {
-        created->keepInsideWorkArea();
-    }
     if (contentFactory_) {
         created->setContent(contentFactory_(options));
     }
@@ -65,6 +64,8 @@ HostWindow* WindowService::createWindow(const WindowOptions& options, QString* e
     connect(created, &QObject::destroyed, this, [this, label = options.label] { forget(label); });
 
     created->show();
+    // Now that the frame is known, the whole window has to fit.
+    created->keepInsideWorkArea();
     if (options.centred) {
         created->centreOnScreen();
     }

@@ -24,10 +24,12 @@ struct WindowOptions {
     QSize minimumSize{720, 560};
     bool resizable = true;
     bool centred = true;
+    // Sizes and minimums shrink where the screen's available area is smaller.
     bool keepInsideWorkArea = true;
 };
 
-// The main window as the program starts: fixed, centred, at the login profile's size.
+// The main window as the program starts: fixed, centred, at the login profile's size, and like
+// every window kept inside the screen's available area.
 WindowOptions mainWindowOptions(const AppConfig& config);
 
 // Creates, finds, sizes and removes the program's top-level windows by label.

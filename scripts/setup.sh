@@ -6,10 +6,14 @@ set -euo pipefail
 packages=(
     # build tools
     cmake ninja-build ccache g++ pkg-config
+    # the Windows cross compiler that type-checks the Windows-only sources (scripts/check-windows.sh)
+    g++-mingw-w64-x86-64-posix
     # Qt 6 and the libraries the program links
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-httpserver-dev
     libqt6sql6-sqlite qcoro-qt6-dev libqrencode-dev libquazip1-qt6-dev libsodium-dev
     libxlsxwriter-dev libgl-dev
+    # the local service renders uploaded PDFs to pictures
+    qt6-pdf-dev
     # fonts so Chinese text renders, and a virtual display for screenshots
     fonts-noto-cjk xvfb xauth
 )

@@ -3,6 +3,8 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/setup.sh"
+# The Windows code paths are not built on Linux; this fails when one of them no longer compiles.
+"$root/scripts/check-windows.sh"
 "$root/scripts/build.sh"
 cd "${XIANYUE_BUILD_DIR:-$root/build}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600

@@ -11,7 +11,6 @@
 #include "client/core/routing/router.h"
 #include "client/core/session/session_store.h"
 #include "client/core/storage/local_storage.h"
-#include "client/core/window/store_registry.h"
 #include "client/core/window/window_context.h"
 #include "client/customers/customer_install.h"
 #include "client/customers/customer_list_view.h"
@@ -112,6 +111,9 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         // The page host's current view (the one left before may not be deleted yet).
+        const double routed = timer.nsecsElapsed() / 1e6;
+        if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+            std::printf("  routed after %.1f ms\n", routed);
         auto* host = shell.findChild<app::ShellView*>();
         auto* page = host ? qobject_cast<customers::CustomerListView*>(host->page()) : nullptr;
         if (!page) {
@@ -128,13 +130,6 @@ int main(int argc, char* argv[]) {
         page->frame()->table()->viewport()->repaint();
         const double opened = timer.nsecsElapsed() / 1e6;
         total = page->frame()->controller()->total();
-
-        // The search starts once the page is idle: the statistics and reference lists that follow
-        // the first rows are not part of it.
-        QElapsedTimer settling;
-        settling.start();
-        while (context.stores().pendingActions() > 0 && settling.elapsed() < 20000)
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
 
         // A keyword typed and confirmed with Enter (no debounce wait), to the matching rows.
         const QString keyword = page->rows().at(run % page->rows().size()).customerName;

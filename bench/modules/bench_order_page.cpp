@@ -1,8 +1,12 @@
-// Opening the order list with 50 rows per page against the local service seeded with 100,000
-// orders: the time from the navigation to "/orders" until its rows are painted, as a median.
-//   bench_order_page [data folder] [runs]
-// The data folder keeps the seeded service between runs (seeding 100,000 orders takes a while
-// the first time). Exits 1 when the median misses 150 ms. Meant for a Release build.
+// Opening the order list with 50 rows per page against the local service seeded with many
+// orders, as a median over several runs of two timings:
+//   - from the navigation to "/orders" until its rows are painted (the default tab), and
+//   - from a keyword search (Enter in the search box) until the matching rows are painted.
+//   bench_order_page [data folder] [runs] [orders]
+// `orders` is 100,000 unless given (1000000 for an agency's years of orders). The data folder
+// keeps the seeded service between runs, since seeding takes a while the first time; the
+// default folder is named after the order count. Exits 1 when a median misses 100 ms. Meant for
+// a Release build; never run by CTest.
 
 #include "client/app/shell/app_shell.h"
 #include "client/app/shell/application_routes.h"
@@ -14,13 +18,17 @@
 #include "client/modules/page/module_page_view.h"
 #include "client/orders/order_store.h"
 #include "client/ui/data_table.h"
+#include "client/ui/search_box.h"
 #include "client/ui/style.h"
 #include "service/local_service.h"
+#include "service/seed/order_seed.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -32,12 +40,49 @@ using namespace xianyue;
 
 namespace {
 
-constexpr int kSeedScale = 334;  // 300 demo orders per scale: 100,200 orders
+constexpr int kDefaultOrders = 100'000;
 constexpr int kRowsPerPage = 50;
-constexpr double kTargetMs = 150.0;
+constexpr double kTargetMs = 100.0;
+// A customer's full name, as staff search for it; it matches about one order in a thousand.
+const QString kKeyword = u"张建华"_s;
 
 bool waitFor(QCoro::Task<bool> task) {
     return QCoro::waitFor(std::move(task));
+}
+
+// Runs the event loop until the page has shown a new set of rows (or 30 s have passed).
+bool waitForRows(modules::ModulePageView* page) {
+    QEventLoop loop;
+    bool shown = false;
+    QObject::connect(page, &modules::ModulePageView::rowsShown, &loop, [&] {
+        shown = true;
+        loop.quit();
+    });
+    QTimer::singleShot(30'000, &loop, &QEventLoop::quit);
+    loop.exec();
+    return shown;
+}
+
+// Types a keyword into the list's search box and presses Enter.
+bool search(modules::ModulePageView* page, const QString& keyword) {
+    auto* box = qobject_cast<ui::SearchBox*>(page->filterControl(u"keyword"_s));
+    if (!box) {
+        return false;
+    }
+    box->setText(keyword);
+    Q_EMIT box->returnPressed();
+    return true;
+}
+
+struct Medians {
+    double median = 0;
+    double min = 0;
+    double max = 0;
+};
+
+Medians mediansOf(QList<double> timings) {
+    std::sort(timings.begin(), timings.end());
+    return {timings.at(timings.size() / 2), timings.first(), timings.last()};
 }
 
 }  // namespace
@@ -45,13 +90,19 @@ bool waitFor(QCoro::Task<bool> task) {
 int main(int argc, char* argv[]) {
     QApplication application(argc, argv);
     ui::applyAppStyle(application);
-    const QString dataFolder = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                                        : QDir::current().filePath(u"bench-order-page-data"_s);
+    const int wanted = argc > 3 ? QString::fromLocal8Bit(argv[3]).toInt() : kDefaultOrders;
+    // The demo seed makes orders in steps of one seed scale.
+    const int seedScale =
+        std::max(1, (wanted + service::kDemoOrdersPerScale - 1) / service::kDemoOrdersPerScale);
+    const QString dataFolder = argc > 1 && argv[1][0] != 0
+                                   ? QString::fromLocal8Bit(argv[1])
+                                   : QDir::current().filePath(u"bench-order-page-data-%1"_s.arg(
+                                         seedScale * service::kDemoOrdersPerScale));
     const int runs = argc > 2 ? std::max(3, QString::fromLocal8Bit(argv[2]).toInt()) : 15;
 
     QElapsedTimer seeding;
     seeding.start();
-    service::LocalService service({.dataDir = dataFolder, .seedScale = kSeedScale});
+    service::LocalService service({.dataDir = dataFolder, .seedScale = seedScale});
     if (!service.start(0)) {
         std::fprintf(stderr, "the local service did not start in %s\n", qPrintable(dataFolder));
         return 2;
@@ -76,7 +127,9 @@ int main(int argc, char* argv[]) {
     shell.show();
     auto& orders = context.store<orders::OrderStore>();
 
-    QList<double> timings;
+    QList<double> openings;
+    QList<double> searches;
+    qint64 listed = 0;
     for (int run = 0; run < runs + 1; ++run) {
         if (!waitFor(router.push(u"/workbench"_s))) {
             std::fprintf(stderr, "could not leave the order list\n");
@@ -100,17 +153,37 @@ int main(int argc, char* argv[]) {
             return 2;
         }
         page->table()->viewport()->repaint();
-        const double elapsed = timer.nsecsElapsed() / 1e6;
+        const double opening = timer.nsecsElapsed() / 1e6;
+        listed = orders.orderTotal();
+
+        timer.restart();
+        if (!search(page, kKeyword) || !waitForRows(page)) {
+            std::fprintf(stderr, "the keyword search did not show its rows\n");
+            return 2;
+        }
+        page->table()->viewport()->repaint();
+        const double searching = timer.nsecsElapsed() / 1e6;
+        const QList<QJsonObject> found = page->visibleRows();
+        if (found.isEmpty() ||
+            !found.first().value(u"customer_name"_s).toString().contains(kKeyword)) {
+            std::fprintf(stderr, "the keyword search shows %lld unexpected rows\n",
+                         static_cast<long long>(found.size()));
+            return 2;
+        }
         if (run > 0) {  // the first run warms caches and connections
-            timings.append(elapsed);
+            openings.append(opening);
+            searches.append(searching);
         }
     }
-    std::sort(timings.begin(), timings.end());
-    const double median = timings.at(timings.size() / 2);
-    std::printf("orders: %lld, rows per page: %d, runs: %d\n",
-                static_cast<long long>(orders.orderTotal()), kRowsPerPage, int(timings.size()));
-    std::printf(
-        "navigation to painted rows: median %.1f ms (min %.1f, max %.1f), target < %.0f ms\n",
-        median, timings.first(), timings.last(), kTargetMs);
-    return median < kTargetMs ? 0 : 1;
+    const Medians opening = mediansOf(openings);
+    const Medians searching = mediansOf(searches);
+    std::printf("orders in the default tab: %lld, rows per page: %d, runs: %d\n",
+                static_cast<long long>(listed), kRowsPerPage, int(openings.size()));
+    std::printf("default tab, navigation to painted rows: median %.1f ms (min %.1f, max %.1f)\n",
+                opening.median, opening.min, opening.max);
+    std::printf("keyword \"%s\", search to painted rows: median %.1f ms (min %.1f, max %.1f)\n",
+                qPrintable(kKeyword), searching.median, searching.min, searching.max);
+    const bool met = opening.median <= kTargetMs && searching.median <= kTargetMs;
+    std::printf("target: each median at most %.0f ms: %s\n", kTargetMs, met ? "met" : "MISSED");
+    return met ? 0 : 1;
 }

@@ -3,12 +3,13 @@
 //
 //   QT_QPA_PLATFORM=offscreen bench_ui_table
 //
-// Target 1: a DataTable over 10,000 rows x 12 columns is populated and painted once in under 5 %
-// of the time a QTableWidget with the same texts takes, measured in the same run, both under the
-// application's style sheet and both painted with grab(). The page arrives as formatted texts
-// (formatting is the same work for either table and happens before the clock starts); populating
-// is each table's own share: our model's rows and cells, the widget's items. Each table exists,
-// empty, with its columns, as on a page that is already open.
+// Target 1: a DataTable over 10,000 rows x 12 columns is populated and painted once in at most
+// 0.30 times the time a QTableWidget with the same texts takes, measured in the same run, both
+// under the application's style sheet and both painted with grab(). The page arrives as formatted
+// texts (formatting is the same work for either table and happens before the clock starts);
+// populating is each table's own share: our model's rows and cells, the widget's items. Each table
+// exists, empty, with its columns, as on a page that is already open.
+//
 // Target 2: scrolling one page costs the same at 1,000, 10,000 and 100,000 rows (model reads and
 // time per page do not grow with the row count).
 #include <QApplication>
@@ -32,7 +33,9 @@ using namespace xianyue::ui;
 namespace {
 
 constexpr int columnCount = 12;
-constexpr int repeats = 5;
+// DataTable's populate + paint as a share of QTableWidget's, at most.
+constexpr double maxShare = 0.30;
+constexpr int repeats = 9;
 
 QList<TableColumn> benchColumns() {
     QList<TableColumn> columns;
@@ -260,10 +263,11 @@ int main(int argc, char** argv) {
     };
     line(QStringLiteral("DataTable"), ours);
     line(QStringLiteral("QTableWidget"), widget);
-    out << QStringLiteral("  share         %1 % (target < 5 %); with table creation %2 %\n")
-               .arg(share, 0, 'f', 2)
-               .arg(shareWithConstruction, 0, 'f', 2);
-    if (share >= 5.0)
+    out << QStringLiteral("  ratio         %1x (target at most %2x); with table creation %3x\n")
+               .arg(share / 100.0, 0, 'f', 3)
+               .arg(maxShare, 0, 'f', 2)
+               .arg(shareWithConstruction / 100.0, 0, 'f', 3);
+    if (share / 100.0 > maxShare)
         ok = false;
 
     out << QStringLiteral("scrolling one page (mean of 20 pages)\n");

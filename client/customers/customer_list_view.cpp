@@ -98,15 +98,7 @@ CustomerListView::CustomerListView(core::WindowContext& context, bool premiumOnl
     connect(&store_, &CustomerStore::ownersChanged, this, &CustomerListView::applyFilterChoices);
     listenToOtherWindows();
 
-    // The rows come first; the statistics and reference lists follow their first answer, so
-    // the service answers the rows before anything else.
     list_->restart();
-}
-
-void CustomerListView::loadTheRestOnce() {
-    if (restLoaded_)
-        return;
-    restLoaded_ = true;
     loadStatistics();
     loadReferences();
 }
@@ -264,7 +256,6 @@ QCoro::Task<void> CustomerListView::load(int page, int pageSize, quint64 ticket)
         list_->finishLoad(ticket, 0);
         showRows();
         ui::toastError(this, failureText(error, u"加载客户列表失败"_s));
-        loadTheRestOnce();
         co_return;
     }
     if (!self)
@@ -273,7 +264,6 @@ QCoro::Task<void> CustomerListView::load(int page, int pageSize, quint64 ticket)
         rows_ = std::move(answer.rows);
         showRows();
     }
-    loadTheRestOnce();
 }
 
 QCoro::Task<void> CustomerListView::loadStatistics() {

@@ -86,8 +86,6 @@ private:
     QCoro::Task<void> load(int page, int pageSize, quint64 ticket);
     QCoro::Task<void> loadStatistics();
     QCoro::Task<void> loadReferences();
-    // The statistics and reference lists, after the first page has come.
-    void loadTheRestOnce();
     void showRows();
     void showStatistics();
     void refreshAll();
@@ -119,7 +117,6 @@ private:
     QList<CustomerRecord> rows_;
     CustomerStatistics statistics_;
     quint64 statisticsSequence_ = 0;
-    bool restLoaded_ = false;
     bool exporting_ = false;
     bool deleting_ = false;
     bool creating_ = false;

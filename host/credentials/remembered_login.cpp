@@ -3,6 +3,7 @@
 #include "host/command_error.h"
 #include "host/credentials/credential_platform.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -38,10 +39,19 @@ QString requireText(const QJsonObject& object, const QString& key) {
     return value.toString();
 }
 
+std::filesystem::path filesystemPath(const QString& path) {
+#ifdef Q_OS_WIN
+    // Wide characters: a narrow path goes through the ANSI code page, which cannot name every
+    // profile folder (a user name in another script would make every save fail).
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
+}
+
 void createParentFolder(const QString& filePath) {
     std::error_code error;
-    const std::filesystem::path folder =
-        std::filesystem::path(QFile::encodeName(filePath).toStdString()).parent_path();
+    const std::filesystem::path folder = filesystemPath(filePath).parent_path();
     std::filesystem::create_directories(folder, error);
     if (error) {
         throw CommandError{QStringLiteral("无法创建凭据存储目录：%1")

@@ -46,6 +46,13 @@ QStringList ids(const ApiRequest& request, const QString& name) {
     return result;
 }
 
+// A LIKE pattern matching `text` literally anywhere.
+QString containsPattern(const QString& text) {
+    QString escaped = text;
+    escaped.replace(u"\\"_s, u"\\\\"_s).replace(u"%"_s, u"\\%"_s).replace(u"_"_s, u"\\_"_s);
+    return u"%"_s + escaped + u"%"_s;
+}
+
 QString marks(int count) {
     QStringList list;
     for (int i = 0; i < count; ++i)
@@ -99,16 +106,19 @@ SqlCondition customerListCondition(const CustomerListFilter& filter) {
     add(u"is_in_pool = ?"_s, {filter.inPool ? 1 : 0});
     if (filter.premiumOnly)
         add(u"is_premium = 1"_s, {});
-    // Substrings are matched as written (instr), which also spares the escaping of LIKE.
-    if (!filter.keyword.isEmpty())
-        add(u"(instr(customer_name, ?) > 0 OR instr(phone, ?) > 0)"_s,
-            {filter.keyword, filter.keyword});
+    if (!filter.keyword.isEmpty()) {
+        const QString pattern = containsPattern(filter.keyword);
+        add(u"(customer_name LIKE ? ESCAPE '\\' OR phone LIKE ? ESCAPE '\\')"_s,
+            {pattern, pattern});
+    }
     if (!filter.visitedDestination.isEmpty())
-        add(u"instr(visited_destinations, ?) > 0"_s, {filter.visitedDestination});
+        add(u"visited_destinations LIKE ? ESCAPE '\\'"_s,
+            {containsPattern(filter.visitedDestination)});
     if (!filter.wantedDestination.isEmpty())
-        add(u"instr(wanted_destination, ?) > 0"_s, {filter.wantedDestination});
+        add(u"wanted_destination LIKE ? ESCAPE '\\'"_s,
+            {containsPattern(filter.wantedDestination)});
     if (!filter.tagId.isEmpty())
-        add(u"instr(tag_ids, ?) > 0"_s, {u"|"_s + filter.tagId + u"|"_s});
+        add(u"tag_ids LIKE ? ESCAPE '\\'"_s, {containsPattern(u"|"_s + filter.tagId + u"|"_s)});
     if (!filter.ownerId.isEmpty())
         add(u"owner_id = ?"_s, {filter.ownerId});
     if (!filter.storeId.isEmpty())

@@ -93,11 +93,9 @@ CustomerPage CustomerRepository::list(const SqlCondition& condition, int page, i
     result.total = count.next() ? count.value(0).toLongLong() : 0;
     QVariantList values = condition.values;
     values << perPage << qint64(page - 1) * perPage;
-    // The page is read from the list index in the list's order, whatever statistics the query
-    // planner has; only its rows fetch their records.
+    // The page is found on the narrow table; only its rows fetch their records.
     QSqlQuery rows = m_db.run(
-        u"SELECT b.body FROM (SELECT customer_id, last_follow_up_at, created_at FROM customers"
-        " INDEXED BY customers_list "_s +
+        u"SELECT b.body FROM (SELECT customer_id, last_follow_up_at, created_at FROM customers "_s +
             condition.sql +
             u" ORDER BY last_follow_up_at DESC, created_at DESC, customer_id LIMIT ? OFFSET ?)"
             " AS page JOIN customer_bodies b ON b.customer_id = page.customer_id"
@@ -108,13 +106,7 @@ CustomerPage CustomerRepository::list(const SqlCondition& condition, int page, i
     return result;
 }
 
-CustomerCounts CustomerRepository::counts(const SqlCondition& condition, bool spending) const {
-    if (!spending) {
-        // A bare count can be answered from the narrowest index that holds the filter.
-        QSqlQuery row =
-            m_db.run(u"SELECT COUNT(*) FROM customers "_s + condition.sql, condition.values);
-        return {row.next() ? row.value(0).toLongLong() : 0, 0, 0};
-    }
+CustomerCounts CustomerRepository::counts(const SqlCondition& condition) const {
     QSqlQuery row = m_db.run(
         u"SELECT COUNT(*), COALESCE(SUM(order_count > 0), 0),"
         " COALESCE(SUM(total_spent_fen), 0) FROM customers "_s +

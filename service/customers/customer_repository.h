@@ -41,8 +41,7 @@ public:
 
     // Last followed up first (never followed up last), then newest.
     CustomerPage list(const SqlCondition& condition, int page, int perPage) const;
-    // The count, and with `spending` also the customers with orders and their spending.
-    CustomerCounts counts(const SqlCondition& condition, bool spending) const;
+    CustomerCounts counts(const SqlCondition& condition) const;
 
     void insert(const QJsonObject& customer) const;
     void replace(const QJsonObject& customer) const;

@@ -62,12 +62,11 @@ ApiResponse listCustomers(ServiceContext& ctx, const ApiRequest& request) {
     const CustomerService service = customerService(ctx);
     const QString statisticsOnly = request.queryValue(u"statistics_only"_s).toLower();
     if (statisticsOnly == u"true"_s || statisticsOnly == u"1"_s) {
+        const customers::CustomerCounts counts = service.repository().counts(condition);
+        QJsonObject statistics{{u"customer_count"_s, counts.customers}};
         const QString consumption =
             request.queryValue(u"include_consumption_statistics"_s).toLower();
-        const bool spending = consumption == u"true"_s || consumption == u"1"_s;
-        const customers::CustomerCounts counts = service.repository().counts(condition, spending);
-        QJsonObject statistics{{u"customer_count"_s, counts.customers}};
-        if (spending) {
+        if (consumption == u"true"_s || consumption == u"1"_s) {
             statistics.insert(u"ordered_customer_count"_s, counts.ordered);
             statistics.insert(u"total_spent"_s, double(counts.spentFen) / 100.0);
         }

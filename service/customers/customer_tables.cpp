@@ -42,9 +42,6 @@ const QStringList kStatements = {
     "(is_in_pool, last_follow_up_at DESC, created_at DESC, customer_id, is_premium, customer_name,"
     " phone, owner_id, store_id, customer_type, category_id, total_spent_fen, order_count,"
     " birth_month, wanted_destination, visited_destinations, tag_ids)"_s,
-    // Keyword searches test every name and phone: a narrow index keeps that scan short.
-    u"CREATE INDEX IF NOT EXISTS customers_by_keyword ON customers "
-    "(is_in_pool, is_premium, customer_name, phone)"_s,
     u"CREATE INDEX IF NOT EXISTS customers_by_owner ON customers "
     "(owner_id, last_follow_up_at DESC)"_s,
     u"CREATE INDEX IF NOT EXISTS customers_by_store ON customers "

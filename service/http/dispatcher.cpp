@@ -47,7 +47,8 @@ ApiResponse Dispatcher::dispatch(const IncomingRequest& incoming) const {
 
 ApiResponse Dispatcher::route(const IncomingRequest& incoming) const {
     if (incoming.body.size() > kMaxBodyBytes) {
-        throw ApiError::payloadTooLarge(u"请求内容超过 20MB 上限，请压缩后重试"_s);
+        throw ApiError::payloadTooLarge(
+            u"请求内容超过 %1MB 上限，请压缩后重试"_s.arg(kMaxBodyBytes / (1024 * 1024)));
     }
     const std::optional<QStringList> segments = apiSegments(incoming.encodedPath);
     if (!segments) {

@@ -28,7 +28,7 @@ struct IncomingRequest {
 // a request carries can take the service down.
 class Dispatcher {
 public:
-    static constexpr qsizetype kMaxBodyBytes = 20 * 1024 * 1024;
+    static constexpr qsizetype kMaxBodyBytes = 56 * 1024 * 1024;  // a 50 MB PDF and its form
 
     using Authenticate = std::function<std::optional<Caller>(const QString& token)>;
     using RequireCapability = std::function<void(const QString& capability)>;

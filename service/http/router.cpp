@@ -30,11 +30,26 @@ std::optional<quint64> specificity(const QStringList& pattern, const QStringList
     return score;
 }
 
+// Two routes of one shape would leave one of them unreachable, whichever registered first.
+bool sameShape(const QStringList& a, const QStringList& b) {
+    if (a.size() != b.size())
+        return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        if (isCapture(a[i]) != isCapture(b[i]) || (!isCapture(a[i]) && a[i] != b[i]))
+            return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void Router::add(HttpMethod method, const QString& pattern, Handler handler, RouteOptions options) {
-    m_routes.append(Route{method, pattern.split(u'/', Qt::SkipEmptyParts), std::move(handler),
-                          std::move(options)});
+    QStringList segments = pattern.split(u'/', Qt::SkipEmptyParts);
+    for (const Route& route : m_routes) {
+        if (route.method == method && sameShape(route.pattern, segments))
+            qFatal("Route registered twice: %s", qPrintable(pattern));
+    }
+    m_routes.append(Route{method, std::move(segments), std::move(handler), std::move(options)});
 }
 
 RouteMatch Router::match(HttpMethod method, const QStringList& segments) const {

@@ -2,6 +2,7 @@
 
 #include "service/http/api_error.h"
 #include "service/http/api_request.h"
+#include "service/orders/order_indexes.h"
 #include "service/orders/order_vocabulary.h"
 
 using namespace Qt::StringLiterals;
@@ -68,26 +69,33 @@ std::optional<DateRange> dateRange(const ApiRequest& request, const QString& fro
 
 class ConditionBuilder {
 public:
+    // With a search phrase, the search index is the one way in: the columns of the other
+    // conditions are written "+column", which keeps SQLite from walking a whole tab or store
+    // through their indexes and testing each order against the matches.
+    void setSearchFirst(bool searchFirst) { m_prefix = searchFirst ? u"+"_s : QString(); }
+    QString column(const QString& name) const { return m_prefix + name; }
+
     void add(const QString& sql, const QVariantList& values) {
         m_parts.append(sql);
         m_values.append(values);
     }
     void addEqual(const QString& column, const QString& value) {
         if (!value.isEmpty()) {
-            add(column + u" = ?"_s, {value});
+            add(this->column(column) + u" = ?"_s, {value});
         }
     }
     void addContains(const QString& column, const QString& value) {
         if (!value.isEmpty()) {
-            add(u"instr("_s + column + u", ?) > 0"_s, {value});
+            add(u"instr("_s + this->column(column) + u", ?) > 0"_s, {value});
         }
     }
     void addBetween(const QString& column, const std::optional<DateRange>& range) {
         if (range) {
             // The stored date is empty when the order has none, and '' is below any bound.
-            add(column + u" BETWEEN ? AND ?"_s, {range->from, range->to});
+            add(this->column(column) + u" BETWEEN ? AND ?"_s, {range->from, range->to});
         }
     }
+    qsizetype parts() const { return m_parts.size(); }
     SqlCondition build() const {
         if (m_parts.isEmpty()) {
             return {};
@@ -96,6 +104,7 @@ public:
     }
 
 private:
+    QString m_prefix;
     QStringList m_parts;
     QVariantList m_values;
 };
@@ -129,20 +138,38 @@ OrderListFilter readOrderListFilter(const ApiRequest& request) {
 
 SqlCondition orderListCondition(const OrderListFilter& filter) {
     ConditionBuilder where;
+    // A keyword that names a type or status label matches rows whose texts do not hold it, so
+    // the text search index may only narrow the rows when no label is named.
+    QStringList labelAlternatives;
+    QVariantList labelValues;
+    if (!filter.keyword.isEmpty()) {
+        for (const LabelledColumn& labelled : labelledColumns()) {
+            const QString named = codesNamedBy(labelled, filter.keyword, labelValues);
+            if (!named.isEmpty()) {
+                labelAlternatives.append(named);
+            }
+        }
+    }
+    const QString phrase = filter.keyword.isEmpty() || !labelAlternatives.isEmpty()
+                               ? QString()
+                               : searchPhrase(filter.keyword);
+    where.setSearchFirst(!phrase.isEmpty());
     where.addEqual(u"list_tab"_s, filter.tab);
     if (!filter.keyword.isEmpty()) {
+        // The search index narrows the orders to its matches; the exact test below still
+        // decides, so the index can only make the search faster, never different.
+        if (!phrase.isEmpty()) {
+            where.add(u"rowid IN (SELECT rowid FROM orders_search WHERE orders_search MATCH ?)"_s,
+                      {phrase});
+        }
         QStringList alternatives;
         QVariantList values;
         for (const QString& column : kKeywordColumns) {
             alternatives.append(u"instr("_s + column + u", ?) > 0"_s);
             values.append(filter.keyword);
         }
-        for (const LabelledColumn& labelled : labelledColumns()) {
-            const QString named = codesNamedBy(labelled, filter.keyword, values);
-            if (!named.isEmpty()) {
-                alternatives.append(named);
-            }
-        }
+        alternatives.append(labelAlternatives);
+        values.append(labelValues);
         where.add(u"("_s + alternatives.join(u" OR "_s) + u")"_s, values);
     }
     where.addEqual(u"status_filter_code"_s, filter.statusFilterCode);
@@ -153,10 +180,11 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
     where.addBetween(u"departure_date"_s, filter.departureDates);
     where.addBetween(u"order_date"_s, filter.orderDates);
     if (!filter.workbenchStartDate.isEmpty()) {
-        where.add(u"order_date >= ?"_s, {filter.workbenchStartDate});
+        where.add(where.column(u"order_date"_s) + u" >= ?"_s, {filter.workbenchStartDate});
     }
     if (!filter.workbenchEndDate.isEmpty()) {
-        where.add(u"order_date <> '' AND order_date <= ?"_s, {filter.workbenchEndDate});
+        const QString orderDate = where.column(u"order_date"_s);
+        where.add(orderDate + u" <> '' AND "_s + orderDate + u" <= ?"_s, {filter.workbenchEndDate});
     }
     where.addEqual(u"store_id"_s, filter.workbenchStoreId);
     where.addEqual(u"store_name_snapshot"_s, filter.workbenchStoreName);
@@ -168,9 +196,13 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
             values.append(code);
         }
         // Stored status codes are lower case, like the codes matched here.
-        where.add(u"status IN ("_s + marks.join(u", "_s) + u")"_s, values);
+        where.add(where.column(u"status"_s) + u" IN ("_s + marks.join(u", "_s) + u")"_s, values);
     }
-    return where.build();
+    SqlCondition condition = where.build();
+    if (where.parts() == (filter.tab.isEmpty() ? 0 : 1)) {
+        condition.wholeTab = filter.tab;
+    }
+    return condition;
 }
 
 }  // namespace xianyue::service::orders

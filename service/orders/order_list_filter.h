@@ -46,6 +46,9 @@ OrderListFilter readOrderListFilter(const ApiRequest& request);
 struct SqlCondition {
     QString sql;  // "" or "WHERE ..."
     QVariantList values;
+    // Set when the condition selects one whole tab and nothing else (empty: every order), so
+    // counts and sums can come from the running tallies instead of the rows.
+    std::optional<QString> wholeTab;
 };
 SqlCondition orderListCondition(const OrderListFilter& filter);
 

@@ -29,6 +29,28 @@ QString marksFor(const QStringList& values, QVariantList& bound) {
     return marks.join(u", "_s);
 }
 
+// The statistics answer from one row of the eight figures, in the order both queries give.
+QJsonObject statisticsObject(const QSqlQuery& row) {
+    return {{u"total_count"_s, row.value(0).toLongLong()},
+            {u"total_amount"_s, yuanOf(row.value(1).toLongLong())},
+            {u"pending_count"_s, row.value(2).toLongLong()},
+            {u"confirmed_count"_s, row.value(3).toLongLong()},
+            {u"completed_count"_s, row.value(4).toLongLong()},
+            {u"cancelled_count"_s, row.value(5).toLongLong()},
+            {u"unpaid_amount"_s, yuanOf(row.value(6).toLongLong())},
+            {u"paid_amount"_s, yuanOf(row.value(7).toLongLong())}};
+}
+
+// The running tallies of one tab, or of every order for an empty tab: the same figures as the
+// rows would give, without reading them.
+QString talliesOf(const std::optional<QString>& wholeTab, QVariantList& values) {
+    if (wholeTab->isEmpty()) {
+        return u"order_tallies"_s;
+    }
+    values.append(*wholeTab);
+    return u"order_tallies WHERE list_tab = ?"_s;
+}
+
 }  // namespace
 
 QString orderNoPrefix(const QDate& day) {
@@ -83,10 +105,21 @@ QList<QJsonObject> OrderRepository::findInOrder(const QStringList& orderIds) con
     return ordered;
 }
 
+qint64 OrderRepository::count(const SqlCondition& condition) const {
+    QSqlQuery count;
+    if (condition.wholeTab) {
+        QVariantList values;
+        const QString tallies = talliesOf(condition.wholeTab, values);
+        count = m_db.run(u"SELECT COALESCE(SUM(orders), 0) FROM "_s + tallies, values);
+    } else {
+        count = m_db.run(u"SELECT COUNT(*) FROM orders "_s + condition.sql, condition.values);
+    }
+    return count.next() ? count.value(0).toLongLong() : 0;
+}
+
 OrderPage OrderRepository::list(const SqlCondition& condition, int page, int perPage) const {
     OrderPage result;
-    QSqlQuery count = m_db.run(u"SELECT COUNT(*) FROM orders "_s + condition.sql, condition.values);
-    result.total = count.next() ? count.value(0).toLongLong() : 0;
+    result.total = count(condition);
 
     QVariantList values = condition.values;
     values << perPage << qint64(page - 1) * perPage;
@@ -105,6 +138,9 @@ OrderPage OrderRepository::list(const SqlCondition& condition, int page, int per
 }
 
 QJsonObject OrderRepository::statistics(const SqlCondition& condition) const {
+    if (condition.wholeTab) {
+        return tallyStatistics(condition);
+    }
     QVariantList values;
     const QString confirmed = marksFor(confirmedStatusGroup(), values);
     const QString cancelled = marksFor(cancelledStatusGroup(), values);
@@ -129,30 +165,51 @@ QJsonObject OrderRepository::statistics(const SqlCondition& condition) const {
             condition.sql,
         values);
     row.next();
-    return {{u"total_count"_s, row.value(0).toLongLong()},
-            {u"total_amount"_s, yuanOf(row.value(1).toLongLong())},
-            {u"pending_count"_s, row.value(2).toLongLong()},
-            {u"confirmed_count"_s, row.value(3).toLongLong()},
-            {u"completed_count"_s, row.value(4).toLongLong()},
-            {u"cancelled_count"_s, row.value(5).toLongLong()},
-            {u"unpaid_amount"_s, yuanOf(row.value(6).toLongLong())},
-            {u"paid_amount"_s, yuanOf(row.value(7).toLongLong())}};
+    return statisticsObject(row);
+}
+
+QJsonObject OrderRepository::tallyStatistics(const SqlCondition& condition) const {
+    QVariantList values;
+    const QString confirmed = marksFor(confirmedStatusGroup(), values);
+    const QString cancelled = marksFor(cancelledStatusGroup(), values);
+    QStringList closed = cancelledStatusGroup();
+    closed.append(u"refunded"_s);
+    const QString closedMarks = marksFor(closed, values);
+    const QString tallies = talliesOf(condition.wholeTab, values);
+    QSqlQuery row = m_db.run(
+        u"SELECT COALESCE(SUM(orders), 0), COALESCE(SUM(total_fen), 0),"
+        " COALESCE(SUM(CASE WHEN status = 'pending' THEN orders ELSE 0 END), 0),"
+        " COALESCE(SUM(CASE WHEN status IN ("_s +
+            confirmed +
+            u") THEN orders ELSE 0 END), 0),"
+            " COALESCE(SUM(CASE WHEN status = 'completed' THEN orders ELSE 0 END), 0),"
+            " COALESCE(SUM(CASE WHEN status IN ("_s +
+            cancelled +
+            u") THEN orders ELSE 0 END), 0),"
+            " COALESCE(SUM(CASE WHEN status IN ("_s +
+            closedMarks +
+            u") THEN 0 ELSE owed_fen END), 0),"
+            " COALESCE(SUM(paid_fen), 0) FROM "_s +
+            tallies,
+        values);
+    row.next();
+    return statisticsObject(row);
 }
 
 QJsonObject OrderRepository::filterOptions() const {
     // One id per product name; orders without a product record (custom tours) only give
-    // the name. The covering index answers this without reading the orders.
+    // the name. The choice tallies answer this without reading the orders.
     QSqlQuery productRows = m_db.run(
-        u"SELECT product_name, MAX(product_id) FROM orders WHERE product_name <> ''"
-        " GROUP BY product_name ORDER BY product_name"_s);
+        u"SELECT name, MAX(id) FROM order_choice_tallies WHERE kind = 'product' AND orders > 0"
+        " AND name <> '' GROUP BY name ORDER BY name"_s);
     QJsonArray products;
     while (productRows.next()) {
         products.append(QJsonObject{{u"product_id"_s, productRows.value(1).toString()},
                                     {u"product_name"_s, productRows.value(0).toString()}});
     }
     QSqlQuery handlerRows = m_db.run(
-        u"SELECT DISTINCT handler_name FROM orders WHERE handler_name <> ''"
-        " ORDER BY handler_name"_s);
+        u"SELECT name FROM order_choice_tallies WHERE kind = 'handler' AND orders > 0"
+        " AND name <> '' ORDER BY name"_s);
     QJsonArray handlers;
     while (handlerRows.next()) {
         handlers.append(handlerRows.value(0).toString());

@@ -56,6 +56,8 @@ public:
     QString nextOrderNo(const QDate& day) const;
 
 private:
+    qint64 count(const SqlCondition& condition) const;
+    QJsonObject tallyStatistics(const SqlCondition& condition) const;
     std::optional<QJsonObject> findOne(const QString& column, const QString& value) const;
 
     const Database& m_db;

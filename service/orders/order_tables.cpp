@@ -1,5 +1,6 @@
 #include "service/orders/order_tables.h"
 
+#include "service/orders/order_indexes.h"
 #include "service/orders/order_money.h"
 #include "service/orders/order_vocabulary.h"
 #include "service/storage/database.h"
@@ -108,6 +109,7 @@ void ensureOrderTables(const Database& database) {
     for (const QString& statement : kTables) {
         database.run(statement);
     }
+    ensureOrderIndexes(database);
 }
 
 QString datePart(const QString& text) {

@@ -4,9 +4,11 @@ namespace xianyue::service {
 
 class SeedRegistry;
 
-// Eight demo tour products (ids stableId("product:1".."product:8")) and five departures of
-// each (stableId("departure:{product}:{1..5}")) spread from seven months ago to three months
-// ahead of the service's day, so that the demo has finished, running and open tours.
+// The tour catalogue of the demo: the five tour types, the employees tours are led by, thirty
+// products (ids stableId("product:1".."product:30"); two drafts and one taken off sale) with
+// price options, itineraries and packages, and a year of departures of every product on sale
+// (stableId("departure:{product}:{run}")), every two weeks from six months back, with ground
+// arrangements on every other one.
 void addTourSeeders(SeedRegistry& seeds);
 
 }  // namespace xianyue::service

@@ -4,8 +4,9 @@ namespace xianyue::service {
 
 class ServiceContext;
 
-// Tour products (`GET products`) and departures (`GET tour-departures`), read-only lists for
-// the order pages and forms. A departure's seat counts come from the orders booked on it.
+// The tour area: products and tour types, departures with their rosters (and the roster
+// workbook), capacity decisions, ground arrangements, accounting and ledgers, and the employee
+// choices the departure forms pick tour leaders from.
 void registerTourRoutes(ServiceContext& context);
 
 }  // namespace xianyue::service

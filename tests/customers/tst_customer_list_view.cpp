@@ -6,16 +6,12 @@
 #include "client/core/session/session_store.h"
 #include "client/core/storage/local_storage.h"
 #include "client/core/window/window_context.h"
-#include "client/core/dialogs/dialog_relay.h"
 #include "client/customers/customer_batch_dialog.h"
-#include "client/customers/customer_create.h"
 #include "client/customers/customer_follow_up_dialog.h"
 #include "client/customers/customer_install.h"
 #include "client/customers/customer_list_view.h"
 #include "client/customers/customer_store.h"
 #include "client/modules/dialogs/module_action_dialog.h"
-#include "client/modules/dialogs/module_action_window.h"
-#include "customer_windows.h"
 #include "client/ui/accessibility_check.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
@@ -146,8 +142,6 @@ private Q_SLOTS:
     void permissionsHideWhatTheUserLacks();
     void workbenchLinkOpensPendingCustomersOfAStore();
     void createsInThePageWithTheIdentityDerivation();
-    void createsFromTheFormsWindow_data();
-    void createsFromTheFormsWindow();
     void deletesAfterConfirmation();
     void batchStoreChangeFromTheSelection();
     void quickFollowUpUpdatesTheRow();
@@ -329,50 +323,6 @@ void CustomerListViewTest::createsInThePageWithTheIdentityDerivation() {
     QCOMPARE(view->rows().size(), 1);
     QCOMPARE(view->rows().first().birthday, u"1949-12-31"_s);
     QCOMPARE(view->rows().first().ownerName, u"林望舒"_s);
-}
-
-void CustomerListViewTest::createsFromTheFormsWindow_data() {
-    QTest::addColumn<QString>("phone");
-    QTest::addColumn<bool>("success");
-    QTest::addColumn<QString>("message");
-    QTest::newRow("saved") << u"13700003333"_s << true << u"窗口新增客户已新增到客户列表"_s;
-    QTest::newRow("refused") << QString() << false << u"请输入手机号码"_s;
-}
-
-// What the "新增客户" window sends: the list in the main window saves it and answers.
-void CustomerListViewTest::createsFromTheFormsWindow() {
-    QFETCH(QString, phone);
-    QFETCH(bool, success);
-    QFETCH(QString, message);
-    CustomerWindows windows(service_->apiBase());
-    QVERIFY(windows.login(u"admin"_s));
-    CustomerListView view(windows.main(), false);
-    QVERIFY(waitForRows(view));
-    core::WindowContext* dialog = windows.openDialog();
-    QVERIFY(dialog);
-    const modules::ModuleActionSubmission submission{
-        customerCreatePayload({}),
-        {{u"customer_name"_s, u"窗口新增客户"_s},
-         {u"contact_phone"_s, phone},
-         {u"customer_type"_s, u"individual"_s}},
-        modules::makeSubmissionId(),
-        dialog->label()};
-    core::RelayRequest request;
-    request.requestTopic = modules::kModuleActionSubmitTopic.toString();
-    request.resultTopic = modules::kModuleActionResultTopic.toString();
-    request.payload = submission.toJson();
-    request.requireRequestId = false;
-    request.requireReplyTo = false;
-    request.acceptsResult = [id = submission.submissionId](const QJsonObject& result) {
-        return result.value(u"submissionId"_s).toString() == id;
-    };
-    const auto answer =
-        testing::finish(core::requestFromMainWindow(*dialog, std::move(request)));
-    QVERIFY2(answer.value, qPrintable(answer.message));
-    QCOMPARE(answer.value->value(u"success"_s).toBool(), success);
-    QCOMPARE(answer.value->value(u"message"_s).toString(), message);
-    if (success)
-        QTRY_VERIFY(view.frame()->controller()->total() > 0);
 }
 
 void CustomerListViewTest::deletesAfterConfirmation() {

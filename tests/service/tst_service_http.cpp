@@ -1,5 +1,6 @@
 // The envelope, bad input, uploads and downloads, and what survives a restart.
 #include "http_test_client.h"
+#include "service/http/dispatcher.h"
 #include "service/local_service.h"
 
 #include <QTemporaryDir>
@@ -104,7 +105,7 @@ private Q_SLOTS:
     }
 
     void oversizedBodyIsRefusedAndTheServiceCarriesOn() {
-        const QByteArray huge(20 * 1024 * 1024 + 1, 'x');
+        const QByteArray huge(Dispatcher::kMaxBodyBytes + 1, 'x');
         const HttpResult result =
             m_http->sendRaw("POST", u"files/upload"_s, huge, "application/octet-stream", m_token);
         QCOMPARE(result.status, 413);

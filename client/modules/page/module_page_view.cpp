@@ -22,6 +22,7 @@
 #include "client/modules/page/order_page_client.h"
 #include "client/modules/record_fields.h"
 #include "client/orders/order_store.h"
+#include "client/tours/departure_store.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
 #include "client/ui/filter_bar.h"
@@ -537,7 +538,8 @@ QCoro::Task<void> ModulePageView::loadDepartureOptions(QString productName) {
     const QString productId = productIdsByName_.value(productName);
     QList<Option> options;
     try {
-        const QJsonValue departures = co_await fetchDepartures(context_.api(), productId);
+        const QJsonValue departures =
+            co_await context_.store<tours::DepartureStore>().loadChoices(productId);
         // Without a product id every departure was asked for; keep those of the chosen route.
         options = departureFilterOptions(departures, productId.isEmpty() ? productName : QString());
     } catch (const core::ApiRequestError& error) {

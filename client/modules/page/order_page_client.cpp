@@ -10,16 +10,6 @@ QCoro::Task<QJsonValue> fetchCurrentStores(core::ApiClient& api) {
     co_return co_await api.json(u"stores/current"_s);
 }
 
-QCoro::Task<QJsonValue> fetchDepartures(core::ApiClient& api, QString productId) {
-    core::RequestOptions options;
-    options.query = {{u"page"_s, u"1"_s}, {u"per_page"_s, u"500"_s}};
-    if (!productId.isEmpty()) {
-        options.query.append({u"product_id"_s, productId});
-    }
-    const QString path = u"tour-departures"_s;
-    co_return co_await api.json(path, std::move(options));
-}
-
 QCoro::Task<QByteArray> fetchOrderExport(core::ApiClient& api, QStringList orderIds) {
     core::RequestOptions options;
     options.query = {{u"order_ids"_s, orderIds.join(u',')}};

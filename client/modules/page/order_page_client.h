@@ -13,15 +13,12 @@ namespace xianyue::core {
 class ApiClient;
 }
 
-// The service calls of the order list page beyond the order store: its store and departure
+// The service calls of the order list page beyond the order store: its store
 // choices and the exported workbook. Each throws ApiRequestError.
 namespace xianyue::modules {
 
 // GET stores/current: the stores the user works in.
 QCoro::Task<QJsonValue> fetchCurrentStores(core::ApiClient& api);
-
-// GET tour-departures, first page of 500, for one product when its id is known.
-QCoro::Task<QJsonValue> fetchDepartures(core::ApiClient& api, QString productId);
 
 // GET orders/export for these orders.
 QCoro::Task<QByteArray> fetchOrderExport(core::ApiClient& api, QStringList orderIds);

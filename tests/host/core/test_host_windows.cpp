@@ -26,9 +26,7 @@ class HostWindowsTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
-    void init() {
-        host_ = std::make_unique<Host>(appConfig());
-    }
+    void init() { host_ = std::make_unique<Host>(appConfig()); }
     void cleanup() {
         for (const QString& label : host_->windows().labels()) {
             host_->windows().destroy(label);
@@ -41,7 +39,8 @@ private Q_SLOTS:
         const StartupResult result = buildStartupContext();
         QVERIFY(result.context);
         QCOMPARE(result.context->config.version, QStringLiteral("0.1.3"));
-        QCOMPARE(result.context->config.identifier, QStringLiteral("com.xianyue.enterprise.desktop"));
+        QCOMPARE(result.context->config.identifier,
+                 QStringLiteral("com.xianyue.enterprise.desktop"));
         QVERIFY(!updaterConfigured(result.context->config));
         QCOMPARE(result.context->initialWindows.size(), 1);
         QCOMPARE(result.context->initialWindows.first().label, QStringLiteral("main"));
@@ -62,6 +61,8 @@ private Q_SLOTS:
         QCOMPARE(main->size(), QSize(1160, 638));
         QVERIFY(!main->isResizable());
         QCOMPARE(main->minimumSize(), main->maximumSize());
+        QVERIFY(main->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint));
+        QVERIFY(main->isVisible());
     }
 
     void profilesSwitchBothWays_data() {
@@ -80,11 +81,16 @@ private Q_SLOTS:
         HostWindow* main = host_->createMainWindow();
         // Go through the other profile first, so every switch starts from a different state.
         host_->applyMainWindowProfile(profile == QStringLiteral("main") ? QStringLiteral("login")
-                                                                         : QStringLiteral("main"));
+                                                                        : QStringLiteral("main"));
         host_->applyMainWindowProfile(profile);
         QCOMPARE(main->size(), size);
         QCOMPARE(main->isResizable(), resizable);
         QCOMPARE(main->minimumSize(), minimum);
+        // Windows honours the fixed-size hint: left set, the window could not be resized after
+        // login. Changing it re-creates the native window hidden, so it has to be shown again.
+        QCOMPARE(main->windowFlags().testFlag(Qt::MSWindowsFixedSizeDialogHint), !resizable);
+        QVERIFY(main->isVisible());
+        QCOMPARE(main->windowTitle(), QStringLiteral("弦岳智能管理系统"));
         if (resizable) {
             main->resize(1200, 730);
             QCOMPARE(main->size(), QSize(1200, 730));
@@ -96,7 +102,8 @@ private Q_SLOTS:
     }
 
     void profileOfMissingWindowIsLoggedNotFatal() {
-        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("同步桌面窗口尺寸失败")));
+        QTest::ignoreMessage(QtWarningMsg,
+                             QRegularExpression(QStringLiteral("同步桌面窗口尺寸失败")));
         host_->applyMainWindowProfile(QStringLiteral("main"));
     }
 
@@ -120,9 +127,8 @@ private Q_SLOTS:
     }
 
     void dialogWindowDefaultsAndLifecycle() {
-        host_->windows().setContentFactory([](const WindowOptions& options) {
-            return new QLabel(options.route);
-        });
+        host_->windows().setContentFactory(
+            [](const WindowOptions& options) { return new QLabel(options.route); });
         WindowOptions options;
         options.label = QStringLiteral("dialog-test-1");
         options.title = QStringLiteral("测试");
@@ -166,15 +172,19 @@ private Q_SLOTS:
         QObject context;
         QStringList received;
         hub.listen(QStringLiteral("main"), QStringLiteral("quillmere:test:ping"), &context,
-                   [&](const HostEvent& e) { received << QStringLiteral("main:") + e.payload.toString(); });
-        hub.listen(QStringLiteral("dialog-a"), QStringLiteral("quillmere:test:ping"), &context,
-                   [&](const HostEvent& e) { received << QStringLiteral("a:") + e.payload.toString(); });
+                   [&](const HostEvent& e) {
+                       received << QStringLiteral("main:") + e.payload.toString();
+                   });
+        hub.listen(
+            QStringLiteral("dialog-a"), QStringLiteral("quillmere:test:ping"), &context,
+            [&](const HostEvent& e) { received << QStringLiteral("a:") + e.payload.toString(); });
 
-        hub.emitToAll(QStringLiteral("quillmere:test:ping"), QStringLiteral("1"), QStringLiteral("main"));
-        hub.emitTo(QStringLiteral("dialog-a"), QStringLiteral("quillmere:test:ping"), QStringLiteral("2"),
-                   QStringLiteral("main"));
-        hub.emitTo(QStringLiteral("main"), QStringLiteral("quillmere:test:other"), QStringLiteral("3"),
-                   QStringLiteral("main"));
+        hub.emitToAll(QStringLiteral("quillmere:test:ping"), QStringLiteral("1"),
+                      QStringLiteral("main"));
+        hub.emitTo(QStringLiteral("dialog-a"), QStringLiteral("quillmere:test:ping"),
+                   QStringLiteral("2"), QStringLiteral("main"));
+        hub.emitTo(QStringLiteral("main"), QStringLiteral("quillmere:test:other"),
+                   QStringLiteral("3"), QStringLiteral("main"));
         QVERIFY(received.isEmpty());  // never inside the emitting call
         QTRY_COMPARE(received, (QStringList{QStringLiteral("main:1"), QStringLiteral("a:1"),
                                             QStringLiteral("a:2")}));
@@ -184,7 +194,8 @@ private Q_SLOTS:
         EventHub& hub = host_->events();
         int calls = 0;
         auto context = std::make_unique<QObject>();
-        hub.listen(QStringLiteral("main"), QStringLiteral("e"), context.get(), [&](const HostEvent&) { ++calls; });
+        hub.listen(QStringLiteral("main"), QStringLiteral("e"), context.get(),
+                   [&](const HostEvent&) { ++calls; });
         const auto id = hub.listen(QStringLiteral("main"), QStringLiteral("e"), nullptr,
                                    [&](const HostEvent&) { ++calls; });
         hub.emitToAll(QStringLiteral("e"), {}, QStringLiteral("main"));
@@ -195,7 +206,8 @@ private Q_SLOTS:
         QTest::qWait(20);
         QCOMPARE(calls, 1);
 
-        hub.listen(QStringLiteral("dialog-x"), QStringLiteral("e"), nullptr, [&](const HostEvent&) { ++calls; });
+        hub.listen(QStringLiteral("dialog-x"), QStringLiteral("e"), nullptr,
+                   [&](const HostEvent&) { ++calls; });
         hub.unlistenWindow(QStringLiteral("dialog-x"));
         QVERIFY(!hub.hasListener(QStringLiteral("dialog-x"), QStringLiteral("e")));
     }

@@ -111,6 +111,16 @@ private Q_SLOTS:
         QCOMPARE(store.load(), QJsonValue(QJsonValue::Null));
     }
 
+    // A profile folder named in scripts no single code page covers, with folders still missing.
+    void savesUnderAnyFolderName() {
+        SodiumSealer sealer(keyPath_);
+        const QString path = folder_.filePath(u"用户 Ελένη Ольга 🌏/新/remembered-login.dat"_s);
+        const RememberedLoginStore store(path, sealer);
+        store.save(u"赵六"_s, u"pw"_s);
+        QVERIFY(QFile::exists(path));
+        QCOMPARE(store.load(), QJsonValue(login(u"赵六"_s, u"pw"_s)));
+    }
+
     void keyIsPrivateAndApartFromTheData() {
         SodiumSealer sealer(keyPath_);
         RememberedLoginStore(dataPath_, sealer).save(u"u"_s, u"p"_s);
