@@ -1,12 +1,12 @@
 #include "client/customers/customer_batch_dialog.h"
 
-#include "client/app/dialogs/in_window_dialog.h"
 #include "client/core/access/permissions.h"
 #include "client/core/api/api_error.h"
 #include "client/core/window/window_context.h"
 #include "client/customers/current_user.h"
 #include "client/customers/customer_store.h"
 #include "client/modules/dialogs/module_detail_dialog.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/style.h"
 #include "client/ui/toast.h"
@@ -254,26 +254,32 @@ QCoro::Task<int> CustomerBatchOperationDialog::runOperation() {
     const int selected = int(ids.size());
     qint64 reported = 0;
     switch (operation_) {
-        case BatchOperation::Delete:
-            reported = co_await store.batchDelete(ids);
+        case BatchOperation::Delete: {
+            auto awaited = co_await store.batchDelete(ids);
+            reported = std::move(awaited);
             break;
+        }
         case BatchOperation::Assign: {
             BatchAssignment assignment;
             assignment.customerIds = ids;
             assignment.ownerIds = owners_->values();
             assignment.storeId = assignStore_->value();
-            reported = co_await store.batchAssign(std::move(assignment));
+            auto awaited = co_await store.batchAssign(std::move(assignment));
+            reported = std::move(awaited);
             break;
         }
         case BatchOperation::Store: {
             const QString storeId = targetStore_->value();
             const QString storeName = optionLabel(store.stores(), storeId);
-            reported = co_await store.batchUpdateStore(ids, storeId, storeName);
+            auto awaited = co_await store.batchUpdateStore(ids, storeId, storeName);
+            reported = std::move(awaited);
             break;
         }
-        case BatchOperation::Pool:
-            reported = co_await store.moveToPool(ids, 5);
+        case BatchOperation::Pool: {
+            auto awaited = co_await store.moveToPool(ids, 5);
+            reported = std::move(awaited);
             break;
+        }
         case BatchOperation::None:
             break;
     }
@@ -290,7 +296,8 @@ QCoro::Task<void> CustomerBatchOperationDialog::run() {
     refresh();
     int succeeded = 0;
     try {
-        succeeded = co_await runOperation();
+        auto awaited = co_await runOperation();
+        succeeded = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (!self)
             co_return;
@@ -323,7 +330,7 @@ CustomerBatchOperationDialog* openCustomerBatchOperationDialog(core::WindowConte
         return nullptr;
     }
     auto* form = new CustomerBatchOperationDialog(context, selectedIds);
-    auto* dialog = app::InWindowDialog::openWith(anchor, u"批量操作"_s, form, 560);
+    auto* dialog = ui::InWindowDialog::openWith(anchor, u"批量操作"_s, form, 560);
     QObject::connect(form, &CustomerBatchOperationDialog::closeRequested, dialog,
                      &ui::ModalOverlay::reject);
     QObject::connect(form, &CustomerBatchOperationDialog::completed, dialog,

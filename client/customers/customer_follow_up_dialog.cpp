@@ -1,12 +1,12 @@
 #include "client/customers/customer_follow_up_dialog.h"
 
-#include "client/app/dialogs/in_window_dialog.h"
 #include "client/core/api/api_error.h"
 #include "client/core/window/window_context.h"
 #include "client/customers/customer_permissions.h"
 #include "client/customers/customer_store.h"
 #include "client/modules/dialogs/module_detail_dialog.h"
 #include "client/ui/form_builder.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/inputs.h"
 #include "client/ui/style.h"
 #include "client/ui/toast.h"
@@ -141,7 +141,8 @@ QCoro::Task<void> CustomerFollowUpForm::save(QJsonObject body) {
     const QString customerId = customer_.customerId;
     QJsonObject followUp;
     try {
-        followUp = co_await store.followUp(customerId, body);
+        auto awaited = co_await store.followUp(customerId, body);
+        followUp = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (!self)
             co_return;
@@ -169,7 +170,7 @@ CustomerFollowUpForm* openCustomerFollowUp(core::WindowContext& context, QWidget
     }
     auto* form = new CustomerFollowUpForm(context, customer);
     auto* dialog =
-        app::InWindowDialog::openWith(anchor, CustomerFollowUpForm::titleFor(customer), form, 620);
+        ui::InWindowDialog::openWith(anchor, CustomerFollowUpForm::titleFor(customer), form, 620);
     QObject::connect(form, &CustomerFollowUpForm::closeRequested, dialog,
                      &ui::ModalOverlay::reject);
     QObject::connect(form, &CustomerFollowUpForm::saved, dialog,

@@ -1,6 +1,5 @@
 #include "client/customers/customer_import_dialog.h"
 
-#include "client/app/dialogs/in_window_dialog.h"
 #include "client/core/api/api_error.h"
 #include "client/core/window/window_context.h"
 #include "client/customers/current_user.h"
@@ -8,6 +7,7 @@
 #include "client/customers/customer_permissions.h"
 #include "client/customers/customer_store.h"
 #include "client/modules/dialogs/module_detail_dialog.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/style.h"
 #include "client/ui/toast.h"
@@ -180,7 +180,8 @@ QCoro::Task<void> CustomerImportForm::importFile(QString path, QString ownerId,
     CustomerStore& store = context_.store<CustomerStore>();
     ImportAnswer answer;
     try {
-        answer = co_await store.batchImport(body);
+        auto awaited = co_await store.batchImport(body);
+        answer = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (!self)
             co_return;
@@ -213,7 +214,7 @@ CustomerImportForm* openCustomerImport(core::WindowContext& context, QWidget* an
         return nullptr;
     }
     auto* form = new CustomerImportForm(context);
-    auto* dialog = app::InWindowDialog::openWith(anchor, u"导入客户"_s, form, 560);
+    auto* dialog = ui::InWindowDialog::openWith(anchor, u"导入客户"_s, form, 560);
     QObject::connect(form, &CustomerImportForm::closeRequested, dialog, &ui::ModalOverlay::reject);
     QObject::connect(form, &CustomerImportForm::imported, dialog,
                      [dialog, onImported = std::move(onImported)] {

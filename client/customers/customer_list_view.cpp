@@ -247,7 +247,8 @@ QCoro::Task<void> CustomerListView::load(int page, int pageSize, quint64 ticket)
     CustomerStore& store = store_;
     CustomerPage answer;
     try {
-        answer = co_await store.queryPage(std::move(query), today);
+        auto awaited = co_await store.queryPage(std::move(query), today);
+        answer = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (!self || !list_->isCurrent(ticket))
             co_return;

@@ -120,7 +120,8 @@ QCoro::Task<QJsonObject> answerCustomerLookup(core::RelayCall call) {
     core::QueryItems items = query.toQueryItems();
     CustomerPage page;
     try {
-        page = co_await store.queryCustomers(std::move(items));
+        auto awaited = co_await store.queryCustomers(std::move(items));
+        page = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (!context || context->api().generation() != generation)
             throw core::ApiRequestError(lookupSessionChangedText(), 0);

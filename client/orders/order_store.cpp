@@ -166,7 +166,8 @@ QCoro::Task<bool> OrderStore::loadPage(OrderListQuery query) {
     QJsonValue data;
     try {
         const QString path = u"orders"_s;
-        data = co_await api_.json(path, std::move(options));
+        auto awaited = co_await api_.json(path, std::move(options));
+        data = std::move(awaited);
     } catch (const core::ApiRequestError&) {
         // A failure of a load that a newer one replaced is nobody's concern any more.
         if (!self || self->listSequence_ != sequence)

@@ -72,8 +72,8 @@ private:
         const int confirmed = co_await store.confirmCapacity(id, orderIds, remark.trimmed());
         if (!context)
             throw core::ApiRequestError(u"窗口已关闭，操作已取消"_s, 0);
-        co_return std::pair{context->store<DepartureStore>().getByID(id).value_or(DepartureRecord()),
-                            confirmed};
+        co_return std::pair{
+            context->store<DepartureStore>().getByID(id).value_or(DepartureRecord()), confirmed};
     }
 
     QPointer<core::WindowContext> m_context;
@@ -90,7 +90,8 @@ MutationTexts textsFor(const QString& action) {
     if (action == u"export-roster")
         return {u"团期导出正在处理中，请稍后重试"_s, u"无法提交团期导出，请检查桌面端连接后重试"_s};
     if (action == u"load-finance")
-        return {u"团期经营账正在处理中，请稍后重试"_s, u"无法刷新团期经营账，请检查桌面端连接后重试"_s};
+        return {u"团期经营账正在处理中，请稍后重试"_s,
+                u"无法刷新团期经营账，请检查桌面端连接后重试"_s};
     return {u"团期操作正在处理中，请稍后重试"_s, u"无法提交团期操作，请检查桌面端连接后重试"_s};
 }
 
@@ -112,8 +113,8 @@ public:
                                   {{u"tourist"_s, tourist.toJson()}, {u"isNew"_s, isNew}}));
     }
     QCoro::Task<DepartureRecord> removeTourist(QString id, QString touristId) override {
-        return departureOf(mutate(m_context, m_state, u"remove-tourist"_s, id,
-                                  {{u"resourceID"_s, touristId}}));
+        return departureOf(
+            mutate(m_context, m_state, u"remove-tourist"_s, id, {{u"resourceID"_s, touristId}}));
     }
     QCoro::Task<RosterExport> exportRoster(QString id) override {
         return exportOf(mutate(m_context, m_state, u"export-roster"_s, id, {}));
@@ -126,13 +127,14 @@ public:
     }
     QCoro::Task<std::pair<DepartureRecord, int>> confirmCapacity(QString id, QStringList orderIds,
                                                                  QString remark) override {
-        return confirmedOf(mutate(m_context, m_state, u"confirm-capacity"_s, id,
-                                  {{u"orderIDs"_s, QJsonArray::fromStringList(orderIds)},
-                                   {u"remark"_s, remark}}));
+        return confirmedOf(
+            mutate(m_context, m_state, u"confirm-capacity"_s, id,
+                   {{u"orderIDs"_s, QJsonArray::fromStringList(orderIds)}, {u"remark"_s, remark}}));
     }
     QCoro::Task<DepartureRecord> rejectCapacity(QString id, QString orderId) override {
-        return departureOf(mutate(m_context, m_state, u"reject-capacity"_s, id,
-                                  {{u"orderIDs"_s, QJsonArray{orderId}}, {u"remark"_s, QString()}}));
+        return departureOf(
+            mutate(m_context, m_state, u"reject-capacity"_s, id,
+                   {{u"orderIDs"_s, QJsonArray{orderId}}, {u"remark"_s, QString()}}));
     }
 
 private:
@@ -164,7 +166,8 @@ private:
         request.connectionMessage = texts.notSent;
         QJsonObject result;
         try {
-            result = co_await core::requestFromMainWindow(*context, std::move(request));
+            auto awaited = co_await core::requestFromMainWindow(*context, std::move(request));
+            result = std::move(awaited);
         } catch (const core::RelayError& error) {
             state->busy = false;
             if (error.reason() == core::RelayError::Reason::WindowClosed)
@@ -194,7 +197,8 @@ private:
         const QJsonObject file = result.value(u"rosterExport"_s).toObject();
         if (file.isEmpty())
             throw core::ApiRequestError(u"未找到已更新的团期"_s, 0);
-        const QByteArray bytes = QByteArray::fromBase64(file.value(u"base64"_s).toString().toLatin1());
+        const QByteArray bytes =
+            QByteArray::fromBase64(file.value(u"base64"_s).toString().toLatin1());
         if (bytes.isEmpty())
             throw core::ApiRequestError(u"导出文件为空，请稍后重试"_s, 0);
         co_return RosterExport{bytes, file.value(u"contentType"_s).toString(kXlsxType)};
@@ -250,8 +254,9 @@ QCoro::Task<QJsonObject> handleMutation(core::RelayCall call) {
             throw core::ApiRequestError(u"导出文件为空，请稍后重试"_s, 0);
         co_return QJsonObject{
             {u"rosterExport"_s,
-             QJsonObject{{u"contentType"_s, file.contentType.isEmpty() ? kXlsxType : file.contentType},
-                         {u"base64"_s, QString::fromLatin1(file.content.toBase64())}}}};
+             QJsonObject{
+                 {u"contentType"_s, file.contentType.isEmpty() ? kXlsxType : file.contentType},
+                 {u"base64"_s, QString::fromLatin1(file.content.toBase64())}}}};
     }
     if (action == u"load-finance") {
         const QJsonObject finance = co_await actions.loadFinance(id);
@@ -299,8 +304,7 @@ QCoro::Task<QJsonObject> handleProductDepartures(core::RelayCall call) {
             query.append({u"product_id"_s, productId});
             query.append({u"page"_s, QString::number(page)});
             query.append({u"per_page"_s, QString::number(perPage)});
-            const DeparturePage result =
-                co_await context->store<DepartureStore>().listPage(query);
+            const DeparturePage result = co_await context->store<DepartureStore>().listPage(query);
             QJsonArray list;
             for (const DepartureRecord& d : result.items)
                 list.append(d.toJson());
@@ -332,9 +336,9 @@ QCoro::Task<QJsonObject> handleProductDepartures(core::RelayCall call) {
     co_return answer;
 }
 
-QCoro::Task<QJsonObject> askProductDepartures(QPointer<core::WindowContext> context,
-                                              QString action, QJsonObject data,
-                                              std::chrono::milliseconds limit, QString fallback) {
+QCoro::Task<QJsonObject> askProductDepartures(QPointer<core::WindowContext> context, QString action,
+                                              QJsonObject data, std::chrono::milliseconds limit,
+                                              QString fallback) {
     if (!context || !context->events())
         throw core::ApiRequestError(u"当前窗口不支持独立团期操作"_s, 0);
     core::RelayRequest request;
@@ -397,28 +401,27 @@ QCoro::Task<ProductDepartureList> listProductDepartures(core::WindowContext& con
     co_return list;
 }
 
-QCoro::Task<DepartureRecord> createProductDeparture(core::WindowContext& context,
-                                                    QString productId, DepartureRecord departure) {
+QCoro::Task<DepartureRecord> createProductDeparture(core::WindowContext& context, QString productId,
+                                                    DepartureRecord departure) {
     QJsonObject data;
     data.insert(u"productID"_s, productId);
     data.insert(u"departure"_s, departure.toJson());
-    const QJsonObject result =
-        co_await askProductDepartures(&context, u"create-departure"_s, data,
-                                      kProductDepartureCreateTimeLimit, u"创建团期失败"_s);
+    const QJsonObject result = co_await askProductDepartures(
+        &context, u"create-departure"_s, data, kProductDepartureCreateTimeLimit, u"创建团期失败"_s);
     co_return DepartureRecord::fromJson(result.value(u"departure"_s).toObject());
 }
 
 void registerDepartureWindowRelays() {
-    core::registerShellRelay({.requestTopic = kMutationTopic,
-                              .resultTopic = kMutationResultTopic,
-                              .actions = {u"save-departure"_s, u"save-tourist"_s,
-                                          u"remove-tourist"_s, u"export-roster"_s,
-                                          u"load-finance"_s, u"account"_s, u"confirm-capacity"_s,
-                                          u"reject-capacity"_s},
-                              .acceptsRequest = hasMutationShape,
-                              .failureMessage = u"团期操作失败"_s,
-                              .failureForm = core::RelayRoute::FailureForm::ErrorText,
-                              .handler = &handleMutation});
+    core::registerShellRelay(
+        {.requestTopic = kMutationTopic,
+         .resultTopic = kMutationResultTopic,
+         .actions = {u"save-departure"_s, u"save-tourist"_s, u"remove-tourist"_s,
+                     u"export-roster"_s, u"load-finance"_s, u"account"_s, u"confirm-capacity"_s,
+                     u"reject-capacity"_s},
+         .acceptsRequest = hasMutationShape,
+         .failureMessage = u"团期操作失败"_s,
+         .failureForm = core::RelayRoute::FailureForm::ErrorText,
+         .handler = &handleMutation});
     core::registerShellRelay({.requestTopic = kProductTopic,
                               .resultTopic = kProductResultTopic,
                               .actions = {u"list-departures"_s, u"create-departure"_s},

@@ -180,14 +180,16 @@ QCoro::Task<void> DepartureStore::ensureReferences() {
     ensureAlive(self);
     QJsonValue employeeData;
     try {
-        employeeData = co_await std::move(employees);
+        auto awaited = co_await std::move(employees);
+        employeeData = std::move(awaited);
     } catch (const core::ApiRequestError&) {
         // Without the employee list the forms still work; the leader is then picked by name.
     }
     ensureAlive(self);
     QJsonValue agentData;
     try {
-        agentData = co_await std::move(agents);
+        auto awaited = co_await std::move(agents);
+        agentData = std::move(awaited);
     } catch (const core::ApiRequestError&) {
         // Ground agents only name arrangements; their absence leaves the names as sent.
     }
@@ -312,7 +314,8 @@ QCoro::Task<DepartureRecord> DepartureStore::loadDetail(QString id) {
     raw.insert(u"tourists"_s, listIn(rosterData));
     raw.insert(u"capacity_orders"_s, listIn(orderData));
     raw.insert(u"agencies"_s, listIn(arrangementData));
-    if (raw.value(u"departure_id"_s).toString().isEmpty() && raw.value(u"id"_s).toString().isEmpty())
+    if (raw.value(u"departure_id"_s).toString().isEmpty() &&
+        raw.value(u"id"_s).toString().isEmpty())
         raw.insert(u"departure_id"_s, id);
     DepartureRecord record = readDeparture(raw, agentNames_);
     upsert(record);
@@ -353,7 +356,8 @@ QCoro::Task<DepartureRecord> DepartureStore::save(DepartureRecord record) {
     core::RequestOptions options = jsonRequest(existing ? "PUT" : "POST", body);
     const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
-    const QString savedId = json::firstText(json::toObject(data), {u"departure_id", u"id"}, record.id);
+    const QString savedId =
+        json::firstText(json::toObject(data), {u"departure_id", u"id"}, record.id);
     co_return co_await loadDetail(savedId);
 }
 
@@ -380,8 +384,7 @@ QCoro::Task<DepartureRecord> DepartureStore::markAccounted(QString id) {
     co_return co_await loadDetail(id);
 }
 
-QCoro::Task<int> DepartureStore::confirmCapacity(QString id, QStringList orderIds,
-                                                 QString remark) {
+QCoro::Task<int> DepartureStore::confirmCapacity(QString id, QStringList orderIds, QString remark) {
     auto action = beginAction();
     QPointer<DepartureStore> self(this);
     const QString path = departurePath(id, u"capacity-confirm");
@@ -448,8 +451,8 @@ QCoro::Task<RosterExport> DepartureStore::exportRoster(QString id) {
     const QString path = departurePath(id, u"roster/export");
     const QByteArray bytes = co_await api_.binary(path);
     ensureAlive(self);
-    co_return RosterExport{
-        bytes, u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_s};
+    co_return RosterExport{bytes,
+                           u"application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"_s};
 }
 
 }  // namespace xianyue::tours

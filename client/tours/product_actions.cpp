@@ -49,8 +49,11 @@ QCoro::Task<ProductSaveResult> saveThroughStore(QPointer<core::WindowContext> co
             existing ? u"当前账号暂无编辑旅游线路权限"_s : u"当前账号暂无新增旅游线路权限"_s);
     ProductStore& store = context->store<ProductStore>();
     ProductSaveResult result;
-    result.product = existing ? co_await store.updateTourProductAPI(productId, record)
-                              : co_await store.createTourProductAPI(record);
+    // Neither a conditional expression nor an assignment: GCC 12 loses an awaited value in both.
+    QCoro::Task<QJsonObject> saving = existing ? store.updateTourProductAPI(productId, record)
+                                               : store.createTourProductAPI(record);
+    QJsonObject saved = co_await std::move(saving);
+    result.product = std::move(saved);
     ensureAlive(context);
     result.message = existing ? u"线路已更新"_s : u"线路已创建"_s;
     co_return result;
@@ -84,11 +87,10 @@ public:
                                                        AssetKind kind, QString fileName,
                                                        QString mimeType, QByteArray content) {
         ProductStore& store = context->store<ProductStore>();
-        const UploadedFile uploaded =
-            kind == AssetKind::Pdf ? co_await store.uploadPdfImages(std::move(content), fileName)
-                                   : co_await store.uploadFile(std::move(content), fileName,
-                                                               mimeType);
-        co_return uploaded.urls;
+        // Not a conditional expression: GCC 12 loses an awaited value inside one.
+        if (kind == AssetKind::Pdf)
+            co_return (co_await store.uploadPdfImages(std::move(content), fileName)).urls;
+        co_return (co_await store.uploadFile(std::move(content), fileName, mimeType)).urls;
     }
 
 private:
@@ -179,8 +181,10 @@ private:
         data.insert(u"productId"_s, productId);
         const QJsonObject result =
             co_await submitToMain(context, u"save-product"_s, data, u"保存线路失败"_s);
-        co_return ProductSaveResult{result.value(u"product"_s).toObject(),
-                                    result.value(u"message"_s).toString()};
+        ProductSaveResult saved;
+        saved.product = result.value(u"product"_s).toObject();
+        saved.message = result.value(u"message"_s).toString();
+        co_return saved;
     }
 
     static QCoro::Task<TourType> saveType(QPointer<core::WindowContext> context, TourType type) {
@@ -198,13 +202,11 @@ private:
     }
 
     static QCoro::Task<QStringList> upload(QPointer<core::WindowContext> context, AssetKind kind,
-                                           QString fileName, QString mimeType,
-                                           QByteArray content) {
+                                           QString fileName, QString mimeType, QByteArray content) {
         if (!context->events())
             throw core::ApiRequestError(u"当前窗口不支持独立上传"_s, 0);
         const QString uploadId =
-            u"tour-product-asset-"_s +
-            core::makeRequestId(QStringView()).replace(u'-', QString());
+            u"tour-product-asset-"_s + core::makeRequestId(QStringView()).replace(u'-', QString());
         QJsonObject begin;
         begin.insert(u"phase"_s, u"begin"_s);
         begin.insert(u"kind"_s, kind == AssetKind::Pdf ? u"pdf"_s : u"image"_s);
@@ -251,28 +253,26 @@ QCoro::Task<QJsonObject> handleSubmit(core::RelayCall call) {
     };
     try {
         if (call.action == u"save-product") {
-            const ProductSaveResult result = co_await saveThroughStore(
-                context, payload.value(u"record"_s).toObject(),
-                payload.value(u"productId"_s).toString());
+            const ProductSaveResult result =
+                co_await saveThroughStore(context, payload.value(u"record"_s).toObject(),
+                                          payload.value(u"productId"_s).toString());
             answer.insert(u"success"_s, true);
             answer.insert(u"message"_s, result.message);
             answer.insert(u"product"_s, result.product);
         } else if (call.action == u"save-tour-type") {
             require(*context, kTypeManagers, u"当前账号暂无线路类型管理权限"_s);
-            const std::optional<TourType> type = readTourType(
-                [&] {
-                    QJsonObject raw = payload.value(u"tourType"_s).toObject();
-                    if (raw.value(u"id"_s).toString().isEmpty())
-                        raw.insert(u"id"_s, u"new"_s);  // read as a type, sent without an id
-                    return raw;
-                }());
+            const std::optional<TourType> type = readTourType([&] {
+                QJsonObject raw = payload.value(u"tourType"_s).toObject();
+                if (raw.value(u"id"_s).toString().isEmpty())
+                    raw.insert(u"id"_s, u"new"_s);  // read as a type, sent without an id
+                return raw;
+            }());
             if (!type)
                 co_return fail(u"保存线路类型失败"_s);
             TourType toSave = *type;
             if (toSave.id == u"new")
                 toSave.id.clear();
-            const TourType saved =
-                co_await context->store<ProductStore>().saveTourTypeAPI(toSave);
+            const TourType saved = co_await context->store<ProductStore>().saveTourTypeAPI(toSave);
             answer.insert(u"success"_s, true);
             answer.insert(u"message"_s, u"线路类型“%1”已保存"_s.arg(saved.name));
             answer.insert(u"tourType"_s, saved.toJson());
@@ -284,9 +284,9 @@ QCoro::Task<QJsonObject> handleSubmit(core::RelayCall call) {
             answer.insert(u"message"_s, u"线路类型已删除"_s);
         }
     } catch (const core::ApiRequestError& error) {
-        const QString fallback = call.action == u"save-product"      ? u"保存线路失败"_s
+        const QString fallback = call.action == u"save-product"     ? u"保存线路失败"_s
                                  : call.action == u"save-tour-type" ? u"保存线路类型失败"_s
-                                                                     : u"删除线路类型失败"_s;
+                                                                    : u"删除线路类型失败"_s;
         co_return fail(error.message().trimmed().isEmpty() ? fallback : error.message());
     }
     co_return answer;
@@ -347,8 +347,13 @@ QCoro::Task<QJsonObject> handleUpload(core::RelayCall call) {
         const QString fileName = payload.value(u"fileName"_s).toString();
         if (const QString refusal = assetRefusal(kind, fileName, size); !refusal.isEmpty())
             co_return fail(refusal);
-        pendingUploads().insert(uploadId, {call.replyTo, kind, fileName,
-                                           payload.value(u"mimeType"_s).toString(), size, 0, {},
+        pendingUploads().insert(uploadId, {call.replyTo,
+                                           kind,
+                                           fileName,
+                                           payload.value(u"mimeType"_s).toString(),
+                                           size,
+                                           0,
+                                           {},
                                            QDateTime::currentMSecsSinceEpoch()});
         answer.insert(u"success"_s, true);
         answer.insert(u"message"_s, QString());
@@ -422,8 +427,8 @@ QString assetRefusal(AssetKind kind, const QString& fileName, qint64 size) {
             return u"仅支持不超过 50MB 的 PDF 文件"_s;
         return {};
     }
-    static const QStringList suffixes{u".jpg"_s,  u".jpeg"_s, u".jfif"_s, u".png"_s,
-                                      u".gif"_s,  u".webp"_s, u".bmp"_s};
+    static const QStringList suffixes{u".jpg"_s, u".jpeg"_s, u".jfif"_s, u".png"_s,
+                                      u".gif"_s, u".webp"_s, u".bmp"_s};
     const bool named = std::any_of(suffixes.begin(), suffixes.end(),
                                    [&name](const QString& s) { return name.endsWith(s); });
     if (size <= 0 || size > kMaxImageAssetBytes || !named)
@@ -440,13 +445,13 @@ std::unique_ptr<ProductActions> relayProductActions(core::WindowContext& context
 }
 
 void registerProductWindowRelays() {
-    core::registerShellRelay({.requestTopic = kSubmitTopic,
-                              .resultTopic = kResultTopic,
-                              .actions = {u"save-product"_s, u"save-tour-type"_s,
-                                          u"remove-tour-type"_s},
-                              .acceptsRequest = hasSubmissionShape,
-                              .failureMessage = u"保存线路失败"_s,
-                              .handler = &handleSubmit});
+    core::registerShellRelay(
+        {.requestTopic = kSubmitTopic,
+         .resultTopic = kResultTopic,
+         .actions = {u"save-product"_s, u"save-tour-type"_s, u"remove-tour-type"_s},
+         .acceptsRequest = hasSubmissionShape,
+         .failureMessage = u"保存线路失败"_s,
+         .handler = &handleSubmit});
     core::registerShellRelay({.requestTopic = kUploadTopic,
                               .resultTopic = kUploadResultTopic,
                               .acceptsRequest = hasUploadShape,

@@ -114,7 +114,8 @@ QCoro::Task<bool> ProductStore::loadTourProducts(ProductListQuery query) {
     QJsonValue data;
     try {
         const QString path = u"products"_s;
-        data = co_await api_.json(path, std::move(options));
+        auto awaited = co_await api_.json(path, std::move(options));
+        data = std::move(awaited);
     } catch (const core::ApiRequestError&) {
         if (self)
             self->setLoading(-1);
@@ -240,8 +241,7 @@ QCoro::Task<TourType> ProductStore::saveTourTypeAPI(TourType type) {
     body.insert(u"code"_s, type.code.trimmed());
     body.insert(u"sort"_s, std::max(0, type.sort));
     const bool existing = !type.id.isEmpty();
-    const QString path =
-        existing ? u"products/tour-types/"_s + type.id : u"products/tour-types"_s;
+    const QString path = existing ? u"products/tour-types/"_s + type.id : u"products/tour-types"_s;
     core::RequestOptions options = jsonRequest(existing ? "PUT" : "POST", body);
     const QJsonValue data = co_await api_.json(path, std::move(options));
     ensureAlive(self);
@@ -251,7 +251,8 @@ QCoro::Task<TourType> ProductStore::saveTourTypeAPI(TourType type) {
     saved.name = json::firstText(answer, {u"name"}, body.value(u"name"_s).toString());
     saved.code = json::firstText(answer, {u"code", u"value"}, body.value(u"code"_s).toString());
     saved.sort = int(std::max<double>(
-        0, std::floor(json::firstNumber(answer, {u"sort"}).value_or(body.value(u"sort"_s).toInt()))));
+        0,
+        std::floor(json::firstNumber(answer, {u"sort"}).value_or(body.value(u"sort"_s).toInt()))));
     const auto it = std::find_if(tourTypes_.begin(), tourTypes_.end(),
                                  [&saved](const TourType& t) { return t.id == saved.id; });
     if (it != tourTypes_.end())
@@ -320,8 +321,8 @@ QCoro::Task<UploadedFile> ProductStore::uploadPdfImages(QByteArray content, QStr
     QList<std::pair<double, QString>> pages;
     for (const QJsonValue entry : json::toArray(answer.value(u"images"_s))) {
         const QJsonObject image = json::toObject(entry);
-        pages.append({json::firstNumber(image, {u"page"}).value_or(0),
-                      json::firstText(image, {u"url"})});
+        pages.append(
+            {json::firstNumber(image, {u"page"}).value_or(0), json::firstText(image, {u"url"})});
     }
     std::stable_sort(pages.begin(), pages.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });

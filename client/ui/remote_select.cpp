@@ -24,7 +24,8 @@ QCoro::Task<void> runRemoteSearch(QPointer<RemoteSelect> select, RemoteFetch fet
     RemotePage answer;
     std::exception_ptr error;
     try {
-        answer = co_await fetch(keyword, page, pageSize);
+        auto awaited = co_await fetch(keyword, page, pageSize);
+        answer = std::move(awaited);
     } catch (...) {
         error = std::current_exception();
     }
@@ -42,7 +43,8 @@ QCoro::Task<void> runLookup(QPointer<RemoteSelect> select, RemoteLookup lookup,
     QList<SelectOption> found;
     std::exception_ptr error;
     try {
-        found = co_await lookup(values);
+        auto awaited = co_await lookup(values);
+        found = std::move(awaited);
     } catch (...) {
         error = std::current_exception();
     }

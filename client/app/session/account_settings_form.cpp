@@ -1,8 +1,8 @@
 #include "client/app/session/account_settings_form.h"
 
 #include "client/app/shell/account_card.h"
-#include "client/app/shell/media_picture.h"
 #include "client/core/api/api_client.h"
+#include "client/core/media/media_picture.h"
 #include "client/core/session/account_settings_rules.h"
 #include "client/ui/icons.h"
 #include "client/ui/image_input.h"

@@ -1,14 +1,14 @@
 #include "client/app/session/account_settings_opener.h"
 
-#include "client/app/dialogs/dialog_window_views.h"
-#include "client/app/dialogs/in_window_dialog.h"
 #include "client/app/session/account_settings_in_window_view.h"
 #include "client/app/session/account_settings_window_view.h"
+#include "client/core/dialogs/dialog_window_views.h"
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/dialogs/main_window_relays.h"
 #include "client/core/session/account_settings_relay.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
+#include "client/ui/in_window_dialog.h"
 
 #include <QJsonObject>
 
@@ -42,7 +42,7 @@ void openAccountSettings(core::WindowContext& context, QWidget* anchor) {
         return;
     }
     if (anchor) {
-        InWindowDialog::openWith(anchor, kTitle, new AccountSettingsInWindowView(context), 680);
+        ui::InWindowDialog::openWith(anchor, kTitle, new AccountSettingsInWindowView(context), 680);
     }
 }
 

@@ -30,7 +30,8 @@ struct Exchange {
 QCoro::Task<Exchange> exchange(core::WindowContext& context, core::RelayRequest request) {
     Exchange outcome;
     try {
-        outcome.result = co_await core::requestFromMainWindow(context, std::move(request));
+        auto awaited = co_await core::requestFromMainWindow(context, std::move(request));
+        outcome.result = std::move(awaited);
         outcome.failure = core::relayFailure(outcome.result, u"账号设置保存失败"_s);
     } catch (const core::ApiRequestError& error) {
         outcome.failure = error.message();

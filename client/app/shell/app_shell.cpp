@@ -1,7 +1,6 @@
 #include "client/app/shell/app_shell.h"
 
 #include "client/app/shell/account_card.h"
-#include "client/app/shell/media_picture.h"
 #include "client/app/shell/navigation_menu_view.h"
 #include "client/app/shell/shell_style.h"
 #include "client/app/shell/shell_view.h"
@@ -11,6 +10,7 @@
 #include "client/core/access/route_guard.h"
 #include "client/core/api/api_error.h"
 #include "client/core/dialogs/main_window_relays.h"
+#include "client/core/media/media_picture.h"
 #include "client/core/routing/router.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"

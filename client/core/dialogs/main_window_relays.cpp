@@ -38,7 +38,8 @@ QJsonObject failureAnswer(const RelayRoute& route, const QString& message) {
 QCoro::Task<void> answerRequest(QPointer<host::EventHub> events, RelayRoute route, RelayCall call) {
     QJsonObject answer;
     try {
-        answer = co_await route.handler(call);
+        auto awaited = co_await route.handler(call);
+        answer = std::move(awaited);
     } catch (const ApiRequestError& error) {
         answer = failureAnswer(route, error.message());
     } catch (const host::CommandError& error) {

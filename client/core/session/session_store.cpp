@@ -96,7 +96,8 @@ QCoro::Task<void> SessionStore::restoreRememberedCredentials() {
     QJsonValue stored;
     bool loaded = false;
     try {
-        stored = co_await context_.invokeCommand(kLoadCredentials);
+        auto awaited = co_await context_.invokeCommand(kLoadCredentials);
+        stored = std::move(awaited);
         loaded = true;
     } catch (...) {
         loaded = false;

@@ -1,12 +1,12 @@
 #include "client/modules/dialogs/module_action_window.h"
 
-#include "client/app/dialogs/window_empty_state.h"
 #include "client/core/api/api_error.h"
 #include "client/core/dialogs/dialog_relay.h"
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/window/window_context.h"
 #include "client/modules/dialogs/module_action_dialog.h"
 #include "client/ui/toast.h"
+#include "client/ui/window_empty_state.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -31,7 +31,8 @@ QCoro::Task<Exchange> exchangeWithMainWindow(core::WindowContext& context,
                                              core::RelayRequest request) {
     Exchange outcome;
     try {
-        outcome.result = co_await core::requestFromMainWindow(context, std::move(request));
+        auto awaited = co_await core::requestFromMainWindow(context, std::move(request));
+        outcome.result = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         outcome.failure = error.message();
     }
@@ -99,7 +100,7 @@ ModuleActionWindowView::ModuleActionWindowView(core::WindowContext& context,
     layout->setSpacing(0);
     const QJsonObject object = payload.toObject();
     if (object.isEmpty()) {
-        layout->addWidget(app::buildWindowEmptyState(this, u"未找到操作数据"_s));
+        layout->addWidget(ui::buildWindowEmptyState(this, u"未找到操作数据"_s));
         return;
     }
     m_dialog = new ModuleActionDialog(ActionDialogPayload::fromJson(object),

@@ -1,12 +1,12 @@
 #include "client/modules/dialogs/module_detail_window.h"
 
-#include "client/app/dialogs/window_empty_state.h"
 #include "client/core/dialogs/dialog_relay.h"
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/window/window_context.h"
 #include "client/modules/dialogs/module_action_window.h"
 #include "client/modules/dialogs/module_detail_dialog.h"
 #include "client/ui/toast.h"
+#include "client/ui/window_empty_state.h"
 #include "host/app_config.h"
 #include "host/event_hub.h"
 
@@ -40,7 +40,7 @@ ModuleDetailWindowView::ModuleDetailWindowView(core::WindowContext& context,
     layout->setSpacing(0);
     const QJsonObject object = payload.toObject();
     if (object.isEmpty()) {
-        layout->addWidget(app::buildWindowEmptyState(this, u"未找到详情数据"_s));
+        layout->addWidget(ui::buildWindowEmptyState(this, u"未找到详情数据"_s));
         return;
     }
     m_dialog = new ModuleDetailDialog(context, DetailPayload::fromJson(object),

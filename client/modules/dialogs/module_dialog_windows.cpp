@@ -1,6 +1,6 @@
 #include "client/modules/dialogs/module_dialog_windows.h"
 
-#include "client/app/dialogs/dialog_window_views.h"
+#include "client/core/dialogs/dialog_window_views.h"
 #include "client/modules/dialogs/module_action_window.h"
 #include "client/modules/dialogs/module_detail_window.h"
 
@@ -19,8 +19,8 @@ QWidget* createDetailWindowView(core::WindowContext& context, const QJsonValue& 
 }  // namespace
 
 void registerModuleDialogWindows() {
-    app::registerDialogWindowView(kActionDialogKind.toString(), &createActionWindowView);
-    app::registerDialogWindowView(kModuleDetailDialogKind.toString(), &createDetailWindowView);
+    core::registerDialogWindowView(kActionDialogKind.toString(), &createActionWindowView);
+    core::registerDialogWindowView(kModuleDetailDialogKind.toString(), &createDetailWindowView);
 }
 
 }  // namespace xianyue::modules

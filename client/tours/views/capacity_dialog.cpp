@@ -46,8 +46,8 @@ CapacityConfirmationDialog::CapacityConfirmationDialog(DepartureRecord departure
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(20, 16, 20, 0);
     outer->setSpacing(12);
-    auto* note = new QLabel(
-        u"仅已由财务确认全款的订单可确认容量；定金和待审核收款订单保持待确认。"_s, this);
+    auto* note =
+        new QLabel(u"仅已由财务确认全款的订单可确认容量；定金和待审核收款订单保持待确认。"_s, this);
     note->setObjectName(u"hint"_s);
     note->setWordWrap(true);
     outer->addWidget(note);
@@ -67,8 +67,9 @@ CapacityConfirmationDialog::CapacityConfirmationDialog(DepartureRecord departure
         m_counts.append(value);
     }
     outer->addLayout(counts);
-    const QStringList headers{u"选择"_s,     u"订单信息"_s, u"客户信息"_s, u"订单备注"_s, u"财务确认"_s,
-                              u"游客信息"_s, u"人数"_s,     u"容量状态"_s, u"操作"_s};
+    const QStringList headers{u"选择"_s,     u"订单信息"_s, u"客户信息"_s,
+                              u"订单备注"_s, u"财务确认"_s, u"游客信息"_s,
+                              u"人数"_s,     u"容量状态"_s, u"操作"_s};
     m_table->setColumnCount(int(headers.size()));
     m_table->setHorizontalHeaderLabels(headers);
     m_table->verticalHeader()->hide();
@@ -112,8 +113,9 @@ void CapacityConfirmationDialog::showDeparture(const DepartureRecord& departure)
 }
 
 void CapacityConfirmationDialog::setSelected(const QString& orderId, bool selected) {
-    const auto it = std::find_if(m_departure.capacityOrders.begin(), m_departure.capacityOrders.end(),
-                                 [&orderId](const CapacityOrder& o) { return o.id == orderId; });
+    const auto it =
+        std::find_if(m_departure.capacityOrders.begin(), m_departure.capacityOrders.end(),
+                     [&orderId](const CapacityOrder& o) { return o.id == orderId; });
     if (it == m_departure.capacityOrders.end() || !isConfirmable(*it))
         return;
     m_selected.removeAll(orderId);
@@ -163,12 +165,13 @@ void CapacityConfirmationDialog::fill() {
         m_table->setCellWidget(r, 0, holder);
         QStringList dateAndProduct{o.orderDate, o.productName};
         dateAndProduct.removeAll(QString());
-        m_table->setCellWidget(r, 1, cellText(o.orderNo + u"\n"_s + dateAndProduct.join(u" · "_s) +
-                                              u"\n"_s + formatDepartureMoney(o.amount)));
-        m_table->setCellWidget(r, 2, cellText(orDash(o.customerName) + u"\n"_s +
-                                              orDash(o.contactPerson) + u" "_s +
-                                              orDash(o.contactPhone) + u"\n销售："_s +
-                                              orDash(o.handlerName)));
+        m_table->setCellWidget(r, 1,
+                               cellText(o.orderNo + u"\n"_s + dateAndProduct.join(u" · "_s) +
+                                        u"\n"_s + formatDepartureMoney(o.amount)));
+        m_table->setCellWidget(
+            r, 2,
+            cellText(orDash(o.customerName) + u"\n"_s + orDash(o.contactPerson) + u" "_s +
+                     orDash(o.contactPhone) + u"\n销售："_s + orDash(o.handlerName)));
         m_table->setCellWidget(r, 3, cellText(orDash(o.orderRemark)));
         QString finance = o.collectionStatus + u"\n"_s +
                           formatDepartureMoney(o.confirmedPaymentAmount) + u" / "_s +
@@ -185,18 +188,18 @@ void CapacityConfirmationDialog::fill() {
         m_table->setCellWidget(r, 5, cellText(people.isEmpty() ? u"-"_s : people.join(u'\n')));
         m_table->setCellWidget(r, 6, cellText(QString::number(o.touristCount)));
         const QString status = capacityStatusLabel(o.capacityStatus);
-        m_table->setCellWidget(
-            r, 7,
-            new ui::StatusTag(status, status == u"已确认"  ? ui::Tone::Success
-                                      : status == u"已驳回" ? ui::Tone::Danger
-                                                           : ui::Tone::Warn));
+        m_table->setCellWidget(r, 7,
+                               new ui::StatusTag(status, status == u"已确认"   ? ui::Tone::Success
+                                                         : status == u"已驳回" ? ui::Tone::Danger
+                                                                               : ui::Tone::Warn));
         if (status == u"待确认") {
             auto* reject = makeButton(nullptr, u"驳回"_s, u"text"_s);
             reject->setAccessibleName(u"驳回订单 "_s + o.orderNo);
             connect(reject, &QPushButton::clicked, this, [this, id] { this->reject(id); });
             m_table->setCellWidget(r, 8, reject);
         }
-        m_table->setRowHeight(r, std::max(72, 22 * int(std::max<qsizetype>(3, o.tourists.size())) + 12));
+        m_table->setRowHeight(
+            r, std::max(72, 22 * int(std::max<qsizetype>(3, o.tourists.size())) + 12));
     }
     updateCounts();
 }
@@ -214,8 +217,9 @@ QCoro::Task<void> CapacityConfirmationDialog::confirm() {
     QString failure;
     std::pair<DepartureRecord, int> result;
     try {
-        result = co_await m_actions.confirmCapacity(m_departure.id, m_selected,
-                                                    m_remark->text().trimmed());
+        auto awaited = co_await m_actions.confirmCapacity(m_departure.id, m_selected,
+                                                          m_remark->text().trimmed());
+        result = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"确认容量失败"_s : error.message();
     }
@@ -244,7 +248,8 @@ QCoro::Task<void> CapacityConfirmationDialog::reject(QString orderId) {
     QString failure;
     DepartureRecord updated;
     try {
-        updated = co_await m_actions.rejectCapacity(m_departure.id, orderId);
+        auto awaited = co_await m_actions.rejectCapacity(m_departure.id, orderId);
+        updated = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"驳回容量失败"_s : error.message();
     }

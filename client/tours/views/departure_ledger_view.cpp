@@ -109,8 +109,8 @@ DepartureLedgerView::DepartureLedgerView(core::WindowContext& context, Departure
             context.label(), core::windowEventName(u"cost-claim:updated"), this,
             [this](const host::HostEvent& event) {
                 const QJsonObject payload = event.payload.toObject();
-                const QString id = payload.value(u"departureID"_s).toString(
-                    payload.value(u"departure_id"_s).toString());
+                const QString id = payload.value(u"departureID"_s)
+                                       .toString(payload.value(u"departure_id"_s).toString());
                 if (id == m_departure.id)
                     refresh(false);
             });
@@ -119,7 +119,8 @@ DepartureLedgerView::DepartureLedgerView(core::WindowContext& context, Departure
 }
 
 void DepartureLedgerView::showDeparture(const DepartureRecord& departure) {
-    const std::optional<QJsonObject> finance = departure.finance ? departure.finance : m_departure.finance;
+    const std::optional<QJsonObject> finance =
+        departure.finance ? departure.finance : m_departure.finance;
     m_departure = departure;
     m_departure.finance = finance;
     rebuild();
@@ -147,10 +148,11 @@ void DepartureLedgerView::rebuild() {
     m_zeroBanner = false;
     QWidget* content = m_body->parentWidget();
     m_heading->setText(orDash(m_departure.productName));
-    const QString accounting =
-        m_departure.finance ? readLedger(*m_departure.finance).summary.accountingStatus
-                            : m_departure.accountingStatus;
-    const QString shownAccounting = accounting.isEmpty() ? m_departure.accountingStatus : accounting;
+    const QString accounting = m_departure.finance
+                                   ? readLedger(*m_departure.finance).summary.accountingStatus
+                                   : m_departure.accountingStatus;
+    const QString shownAccounting =
+        accounting.isEmpty() ? m_departure.accountingStatus : accounting;
     m_tag->setText(ledgerAccountingLabel(shownAccounting));
     m_tag->setProperty("tone", ledgerAccountingTone(shownAccounting));
     m_tag->style()->unpolish(m_tag);
@@ -183,7 +185,8 @@ void DepartureLedgerView::rebuild() {
         facts.append(u"状态："_s + ledgerStatusLabel(s.status));
     facts.append(u"核算状态："_s + ledgerAccountingLabel(s.accountingStatus));
     if (s.bookedSeats != 0 || s.totalSeats != 0)
-        facts.append(u"报名："_s + QString::number(s.bookedSeats) + u'/' + QString::number(s.totalSeats));
+        facts.append(u"报名："_s + QString::number(s.bookedSeats) + u'/' +
+                     QString::number(s.totalSeats));
     if (isSettled(s)) {
         facts.append(u"审结时间："_s + core::formatShanghaiDateTime(s.settledAt));
         facts.append(u"审结人："_s + orDash(s.settledBy));
@@ -195,8 +198,8 @@ void DepartureLedgerView::rebuild() {
     const LedgerFigures f = ledgerFigures(ledger);
     if (f.showsZeroBanner) {
         m_zeroBanner = true;
-        auto* banner = new QLabel(
-            u"当前团期尚未关联订单、应付或确认支出，经营账按零值展示。"_s, content);
+        auto* banner =
+            new QLabel(u"当前团期尚未关联订单、应付或确认支出，经营账按零值展示。"_s, content);
         banner->setObjectName(u"infoBanner"_s);
         banner->setWordWrap(true);
         m_body->addWidget(banner);
@@ -234,11 +237,10 @@ void DepartureLedgerView::rebuild() {
              {u"已支出成本"_s, f.actualCost, u"已付款及已确认支出"_s, ui::Tone::Success},
              {u"预计待支出"_s, f.pendingSpend, u"预计总成本减已支出成本"_s, ui::Tone::Warn},
              {u"待付成本"_s, f.outstandingPayable, u"已确认应付但尚未付款"_s, ui::Tone::Warn}});
-    QList<Card> profit{
-        {u"预计利润"_s, f.expectedProfit, u"订单应收减预计总成本"_s,
-         f.expectedProfit < 0 ? ui::Tone::Danger : ui::Tone::Success},
-        {u"当前收支结余"_s, f.currentBalance, u"已收款减已支出成本"_s,
-         f.currentBalance < 0 ? ui::Tone::Danger : ui::Tone::Info}};
+    QList<Card> profit{{u"预计利润"_s, f.expectedProfit, u"订单应收减预计总成本"_s,
+                        f.expectedProfit < 0 ? ui::Tone::Danger : ui::Tone::Success},
+                       {u"当前收支结余"_s, f.currentBalance, u"已收款减已支出成本"_s,
+                        f.currentBalance < 0 ? ui::Tone::Danger : ui::Tone::Info}};
     if (f.settledProfit)
         profit.append({u"审结利润"_s, *f.settledProfit, u"审结后的最终利润"_s, ui::Tone::Vip});
     section(u"利润概览"_s, profit);
@@ -258,11 +260,17 @@ void DepartureLedgerView::rebuild() {
     QList<ui::TableRow> incomeRows;
     for (const LedgerIncomeRow& r : ledger.income) {
         incomeRows.append({r.orderId,
-                           {{orDash(r.orderNo), {}, {}, true}, {orDash(r.customerName)},
-                            {orDash(r.orderDate)}, {incomeStatusLabel(r.status)},
-                            {orDash(r.priceDescription)}, {money(r.originalAmount)},
-                            {money(r.couponDiscount)}, {money(r.totalAmount)}, {money(r.paidAmount)},
-                            {money(r.confirmedIncome)}, {money(r.pendingIncome)},
+                           {{orDash(r.orderNo), {}, {}, true},
+                            {orDash(r.customerName)},
+                            {orDash(r.orderDate)},
+                            {incomeStatusLabel(r.status)},
+                            {orDash(r.priceDescription)},
+                            {money(r.originalAmount)},
+                            {money(r.couponDiscount)},
+                            {money(r.totalAmount)},
+                            {money(r.paidAmount)},
+                            {money(r.confirmedIncome)},
+                            {money(r.pendingIncome)},
                             {money(r.unpaidAmount)}}});
     }
     m_body->addWidget(detailTable(content,
@@ -283,8 +291,11 @@ void DepartureLedgerView::rebuild() {
     QList<ui::TableRow> costRows;
     for (const LedgerCostRow& r : ledger.costs) {
         costRows.append({r.costId,
-                         {{costTypeLabel(r.costType), {}, {}, true}, {orDash(r.counterparty)},
-                          {money(r.payableAmount)}, {money(r.confirmedExpense)}, {orDash(r.remark)}}});
+                         {{costTypeLabel(r.costType), {}, {}, true},
+                          {orDash(r.counterparty)},
+                          {money(r.payableAmount)},
+                          {money(r.confirmedExpense)},
+                          {orDash(r.remark)}}});
     }
     m_body->addWidget(detailTable(content,
                                   {{u"type"_s, u"成本类型"_s, Qt::AlignLeft, 120},
@@ -304,7 +315,8 @@ QCoro::Task<void> DepartureLedgerView::refresh(bool announce) {
     QString failure;
     QJsonObject finance;
     try {
-        finance = co_await m_actions.loadFinance(m_departure.id);
+        auto awaited = co_await m_actions.loadFinance(m_departure.id);
+        finance = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"刷新团期经营账失败"_s : error.message();
     }
@@ -355,7 +367,8 @@ QCoro::Task<void> DepartureLedgerView::markAccounted() {
     QString failure;
     DepartureRecord updated;
     try {
-        updated = co_await m_actions.markAccounted(m_departure.id);
+        auto awaited = co_await m_actions.markAccounted(m_departure.id);
+        updated = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"团期报账失败"_s : error.message();
     }

@@ -1,6 +1,5 @@
 #include "client/tours/views/departure_record_dialog.h"
 
-#include "client/app/dialogs/in_window_dialog.h"
 #include "client/core/api/api_error.h"
 #include "client/core/common/dates.h"
 #include "client/core/dialogs/dialog_windows.h"
@@ -11,6 +10,7 @@
 #include "client/tours/views/form_parts.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/inputs.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/table_model.h"
@@ -118,9 +118,12 @@ TourDepartureRecordDialog::TourDepartureRecordDialog(core::WindowContext& contex
 
 QString TourDepartureRecordDialog::title() const {
     switch (m_input.mode) {
-        case DepartureDialogMode::Create: return u"创建团期"_s;
-        case DepartureDialogMode::Edit: return u"编辑团期"_s;
-        case DepartureDialogMode::Detail: break;
+        case DepartureDialogMode::Create:
+            return u"创建团期"_s;
+        case DepartureDialogMode::Edit:
+            return u"编辑团期"_s;
+        case DepartureDialogMode::Detail:
+            break;
     }
     return u"团期详情"_s;
 }
@@ -234,8 +237,9 @@ void TourDepartureRecordDialog::fillForm() {
     const QSignalBlocker productBlock(m_product);
     const QSignalBlocker dateBlock(m_departureDate);
     if (!m_departure.productId.isEmpty() &&
-        std::none_of(m_input.productOptions.begin(), m_input.productOptions.end(),
-                     [this](const DepartureProductOption& o) { return o.value == m_departure.productId; })) {
+        std::none_of(
+            m_input.productOptions.begin(), m_input.productOptions.end(),
+            [this](const DepartureProductOption& o) { return o.value == m_departure.productId; })) {
         QList<ui::SelectOption> options = m_product->options();
         options.append({m_departure.productName, m_departure.productId});
         m_product->setOptions(options);
@@ -374,7 +378,8 @@ QCoro::Task<void> TourDepartureRecordDialog::save() {
     DepartureRecord result;
     QString failure;
     try {
-        result = co_await m_actions.saveDeparture(formDeparture());
+        auto awaited = co_await m_actions.saveDeparture(formDeparture());
+        result = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"保存团期失败"_s : error.message();
     }
@@ -423,9 +428,9 @@ QWidget* TourDepartureRecordDialog::buildFacts() {
     layout->setContentsMargins(20, 16, 20, 12);
     layout->setHorizontalSpacing(24);
     layout->setVerticalSpacing(12);
-    const QStringList labels{u"团期 ID"_s,   u"团号"_s,     u"状态"_s,     u"所属线路"_s,
-                             u"出发城市"_s,  u"出发日期"_s, u"返程日期"_s, u"行程天数"_s,
-                             u"价格"_s,      u"计划/已确认"_s, u"待确认"_s, u"旅游管家"_s,
+    const QStringList labels{u"团期 ID"_s,    u"团号"_s,        u"状态"_s,     u"所属线路"_s,
+                             u"出发城市"_s,   u"出发日期"_s,    u"返程日期"_s, u"行程天数"_s,
+                             u"价格"_s,       u"计划/已确认"_s, u"待确认"_s,   u"旅游管家"_s,
                              u"计调负责人"_s, u"内部备注"_s};
     for (int i = 0; i < labels.size(); ++i) {
         auto* pair = new QWidget(m_factsPage);
@@ -528,18 +533,26 @@ void TourDepartureRecordDialog::fillRoster() {
     int n = 0;
     for (const RosterTourist& t : m_departure.tourists) {
         rows.append({t.id,
-                     {{QString::number(++n)}, {t.name, {}, {}, true}, {t.gender}, {orDash(t.idCard)},
-                      {t.age > 0 ? QString::number(t.age) : u"-"_s}, {orDash(t.phone)},
-                      {orDash(t.touristType)}, {orDash(t.orderNo)}, {orDash(t.customerName)},
-                      {orDash(t.handlerName)}, {orDash(t.remark)}, {}}});
+                     {{QString::number(++n)},
+                      {t.name, {}, {}, true},
+                      {t.gender},
+                      {orDash(t.idCard)},
+                      {t.age > 0 ? QString::number(t.age) : u"-"_s},
+                      {orDash(t.phone)},
+                      {orDash(t.touristType)},
+                      {orDash(t.orderNo)},
+                      {orDash(t.customerName)},
+                      {orDash(t.handlerName)},
+                      {orDash(t.remark)},
+                      {}}});
     }
     m_rosterModel->setRows(rows);
 }
 
 void TourDepartureRecordDialog::addTourist() {
     RosterTourist tourist;
-    tourist.handlerName = m_departure.operatorName.isEmpty() ? m_departure.leaderName
-                                                             : m_departure.operatorName;
+    tourist.handlerName =
+        m_departure.operatorName.isEmpty() ? m_departure.leaderName : m_departure.operatorName;
     QStringList names;
     for (const EmployeeOption& e : m_input.employeeOptions)
         names.append(e.name);
@@ -557,8 +570,8 @@ void TourDepartureRecordDialog::addTourist() {
             return;
     }
     auto* form = new TouristForm(tourist, true, false, names);
-    auto* dialog = app::InWindowDialog::openWith(this, u"添加游客"_s, form, 680);
-    connect(form, &TouristForm::closeRequested, dialog, &app::InWindowDialog::reject);
+    auto* dialog = ui::InWindowDialog::openWith(this, u"添加游客"_s, form, 680);
+    connect(form, &TouristForm::closeRequested, dialog, &ui::InWindowDialog::reject);
     connect(form, &TouristForm::submitted, this, [this, dialog, form](const RosterTourist& t) {
         form->setBusy(true);
         saveTourist(t, true);
@@ -587,8 +600,8 @@ void TourDepartureRecordDialog::editTourist(int row) {
             return;
     }
     auto* form = new TouristForm(tourist, false, false, names);
-    auto* dialog = app::InWindowDialog::openWith(this, u"编辑游客"_s, form, 680);
-    connect(form, &TouristForm::closeRequested, dialog, &app::InWindowDialog::reject);
+    auto* dialog = ui::InWindowDialog::openWith(this, u"编辑游客"_s, form, 680);
+    connect(form, &TouristForm::closeRequested, dialog, &ui::InWindowDialog::reject);
     connect(form, &TouristForm::submitted, this, [this, dialog](const RosterTourist& t) {
         saveTourist(t, false);
         dialog->accept();
@@ -600,7 +613,8 @@ QCoro::Task<void> TourDepartureRecordDialog::saveTourist(RosterTourist tourist, 
     DepartureRecord updated;
     QString failure;
     try {
-        updated = co_await m_actions.saveTourist(m_departure.id, tourist, isNew);
+        auto awaited = co_await m_actions.saveTourist(m_departure.id, tourist, isNew);
+        updated = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"保存游客信息失败"_s : error.message();
     }
@@ -633,7 +647,8 @@ QCoro::Task<void> TourDepartureRecordDialog::removeTourist(int row) {
     DepartureRecord updated;
     QString failure;
     try {
-        updated = co_await m_actions.removeTourist(m_departure.id, tourist.id);
+        auto awaited = co_await m_actions.removeTourist(m_departure.id, tourist.id);
+        updated = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"删除游客失败"_s : error.message();
     }
@@ -701,14 +716,21 @@ void TourDepartureRecordDialog::fillArrangements() {
     QList<ui::TableRow> rows;
     int n = 0;
     for (const GroundArrangement& a : m_departure.agencies) {
-        rows.append({a.id,
-                     {{QString::number(++n)}, {a.kindLabel()}, {orDash(a.name), {}, {}, true},
-                      {orDash(a.contactPerson)}, {orDash(a.contactPhone)}, {orDash(a.address)},
-                      {formatDepartureMoney(a.totalCost)},
-                      {a.confirmationStatus, {}, a.confirmationStatus == u"已确认" ? u"success"_s : u"warn"_s},
-                      {formatDepartureMoney(a.payableAmount)},
-                      {a.payableStatus, {}, a.payableStatus == u"已支付" ? u"success"_s : u"warn"_s},
-                      {orDash(a.remark)}}});
+        rows.append(
+            {a.id,
+             {{QString::number(++n)},
+              {a.kindLabel()},
+              {orDash(a.name), {}, {}, true},
+              {orDash(a.contactPerson)},
+              {orDash(a.contactPhone)},
+              {orDash(a.address)},
+              {formatDepartureMoney(a.totalCost)},
+              {a.confirmationStatus,
+               {},
+               a.confirmationStatus == u"已确认" ? u"success"_s : u"warn"_s},
+              {formatDepartureMoney(a.payableAmount)},
+              {a.payableStatus, {}, a.payableStatus == u"已支付" ? u"success"_s : u"warn"_s},
+              {orDash(a.remark)}}});
     }
     m_arrangementModel->setRows(rows);
 }
@@ -771,9 +793,12 @@ TouristForm::TouristForm(RosterTourist tourist, bool isNew, bool inWindow,
     m_remark->setRows(3);
     m_remark->setPlainText(m_tourist.remark);
     const QList<std::tuple<QString, QWidget*, bool>> fields{
-        {u"游客姓名"_s, m_name, true},       {u"性别"_s, m_gender, false},
-        {u"身份证号"_s, m_idCard, false},    {u"年龄"_s, m_age, false},
-        {u"手机号"_s, m_phone, true},        {u"游客类型"_s, m_type, false},
+        {u"游客姓名"_s, m_name, true},
+        {u"性别"_s, m_gender, false},
+        {u"身份证号"_s, m_idCard, false},
+        {u"年龄"_s, m_age, false},
+        {u"手机号"_s, m_phone, true},
+        {u"游客类型"_s, m_type, false},
         {u"订单号"_s, m_orderNo, false},
         {inWindow ? u"客户名称"_s : u"关联客户"_s, m_customer, false},
         {u"负责员工"_s, m_handler, false}};
@@ -781,7 +806,8 @@ TouristForm::TouristForm(RosterTourist tourist, bool isNew, bool inWindow,
         const auto& [label, editor, required] = fields[i];
         grid->addWidget(labelledField(this, label, editor, required).box, i / 2, i % 2);
     }
-    grid->addWidget(labelledField(this, u"备注"_s, m_remark).box, int(fields.size() + 1) / 2, 0, 1, 2);
+    grid->addWidget(labelledField(this, u"备注"_s, m_remark).box, int(fields.size() + 1) / 2, 0, 1,
+                    2);
     outer->addLayout(grid);
     m_error->setObjectName(u"fieldError"_s);
     m_error->hide();

@@ -1,6 +1,5 @@
 #include "client/tours/views/product_departures_view.h"
 
-#include "client/app/dialogs/in_window_dialog.h"
 #include "client/core/api/api_error.h"
 #include "client/core/common/dates.h"
 #include "client/core/window/window_context.h"
@@ -8,6 +7,7 @@
 #include "client/tours/views/departure_record_dialog.h"
 #include "client/tours/views/form_parts.h"
 #include "client/ui/data_table.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/pagination.h"
 #include "client/ui/table_model.h"
 #include "client/ui/toast.h"
@@ -35,7 +35,9 @@ public:
             return storeDepartureActions(*m_context)->saveDeparture(std::move(departure));
         return createProductDeparture(*m_context, m_productId, std::move(departure));
     }
-    QCoro::Task<DepartureRecord> saveTourist(QString, RosterTourist, bool) override { return refuse(); }
+    QCoro::Task<DepartureRecord> saveTourist(QString, RosterTourist, bool) override {
+        return refuse();
+    }
     QCoro::Task<DepartureRecord> removeTourist(QString, QString) override { return refuse(); }
     QCoro::Task<RosterExport> exportRoster(QString) override { return refuseExport(); }
     QCoro::Task<QJsonObject> loadFinance(QString) override { return refuseFinance(); }
@@ -86,8 +88,9 @@ ProductDeparturesView::ProductDeparturesView(core::WindowContext& context,
       m_model(new ui::TableRowsModel(this)),
       m_pager(new ui::DesktopPagination(this)) {
     setObjectName(u"productDepartures"_s);
-    if (std::none_of(m_productOptions.begin(), m_productOptions.end(),
-                     [this](const DepartureProductOption& o) { return o.value == m_product.value; }))
+    if (std::none_of(
+            m_productOptions.begin(), m_productOptions.end(),
+            [this](const DepartureProductOption& o) { return o.value == m_product.value; }))
         m_productOptions.prepend(m_product);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 16, 20, 12);
@@ -142,13 +145,14 @@ QString ProductDeparturesView::summaryText() const {
 void ProductDeparturesView::show(const QList<DepartureRecord>& departures, qint64 total) {
     QList<ui::TableRow> rows;
     for (const DepartureRecord& d : departures) {
-        rows.append({d.id,
-                     {{orDash(d.tourCode), {}, {}, true},
-                      {orDash(d.departureDate) + u" 至 "_s + orDash(d.returnDate)},
-                      {orDash(d.departureCity)},
-                      {QString::number(d.confirmedCount) + u" / "_s + QString::number(d.maxCapacity)},
-                      {departureStatusLabel(d.status), {}, departureStatusTone(d.status)},
-                      {orDash(d.leaderName)}}});
+        rows.append(
+            {d.id,
+             {{orDash(d.tourCode), {}, {}, true},
+              {orDash(d.departureDate) + u" 至 "_s + orDash(d.returnDate)},
+              {orDash(d.departureCity)},
+              {QString::number(d.confirmedCount) + u" / "_s + QString::number(d.maxCapacity)},
+              {departureStatusLabel(d.status), {}, departureStatusTone(d.status)},
+              {orDash(d.leaderName)}}});
     }
     m_model->setRows(rows);
     m_summary->setText(u"共 %1 个团期，按出发日期维护名额和状态。"_s.arg(total));
@@ -198,9 +202,9 @@ void ProductDeparturesView::openCreate() {
     input.employeeOptions = m_employeeOptions;
     auto* actions = new ProductListActions(m_context, m_product.value);
     auto* form = new TourDepartureRecordDialog(m_context, input, *actions);
-    auto* dialog = app::InWindowDialog::openWith(this, u"创建团期"_s, form, 960);
+    auto* dialog = ui::InWindowDialog::openWith(this, u"创建团期"_s, form, 960);
     connect(form, &QObject::destroyed, [actions] { delete actions; });
-    connect(form, &TourDepartureRecordDialog::closeRequested, dialog, &app::InWindowDialog::reject);
+    connect(form, &TourDepartureRecordDialog::closeRequested, dialog, &ui::InWindowDialog::reject);
     connect(form, &TourDepartureRecordDialog::saved, this, [this, dialog] {
         dialog->accept();
         m_page = 1;

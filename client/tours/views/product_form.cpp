@@ -42,9 +42,10 @@ QCoro::Task<ui::RichTextUploadResult> uploadThrough(ProductActions* actions,
                                                     ui::RichTextAsset asset) {
     ui::RichTextUploadResult result;
     try {
-        result.urls = co_await actions->uploadAsset(
+        auto awaited = co_await actions->uploadAsset(
             asset.kind == ui::RichTextAsset::Kind::Pdf ? AssetKind::Pdf : AssetKind::Image,
             asset.fileName, asset.mimeType, asset.content);
+        result.urls = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         result.error = error.message();
     }
@@ -79,8 +80,8 @@ ui::TextArea* textArea(const QString& text, int rows = 3) {
 }
 
 bool isPictureName(const QString& name) {
-    static const QStringList suffixes{u"jpg"_s,  u"jpeg"_s, u"jpe"_s,  u"jfif"_s,
-                                      u"png"_s,  u"gif"_s,  u"webp"_s, u"bmp"_s};
+    static const QStringList suffixes{u"jpg"_s, u"jpeg"_s, u"jpe"_s,  u"jfif"_s,
+                                      u"png"_s, u"gif"_s,  u"webp"_s, u"bmp"_s};
     return suffixes.contains(QFileInfo(name).suffix().toLower());
 }
 
@@ -253,7 +254,8 @@ void ProductRouteFormDialog::buildBasics(QVBoxLayout* page) {
     place(u"duration_days"_s, u"行程天数"_s, m_days, true, 3, 0);
 
     m_status = new ui::SelectInput;
-    m_status->setOptions({{u"草稿"_s, u"draft"_s}, {u"上架"_s, u"active"_s}, {u"下架"_s, u"inactive"_s}});
+    m_status->setOptions(
+        {{u"草稿"_s, u"draft"_s}, {u"上架"_s, u"active"_s}, {u"下架"_s, u"inactive"_s}});
     m_status->setValue(m_record.isEmpty() ? u"active"_s : productStatusCode(m_record));
     place(u"status"_s, u"状态"_s, m_status, true, 3, 1);
 
@@ -340,9 +342,8 @@ void ProductRouteFormDialog::addPriceRow(const PriceOption& option) {
     layout->setColumnStretch(2, 1);
     m_priceLayout->addWidget(row->card);
     m_prices.append(row);
-    connect(row->isDefault, &QRadioButton::clicked, this, [this, row] {
-        setDefaultPriceOption(int(m_prices.indexOf(row)));
-    });
+    connect(row->isDefault, &QRadioButton::clicked, this,
+            [this, row] { setDefaultPriceOption(int(m_prices.indexOf(row))); });
     connect(row->remove, &QPushButton::clicked, this,
             [this, row] { removePriceOption(int(m_prices.indexOf(row))); });
     renumber();
@@ -477,7 +478,9 @@ QCoro::Task<void> ProductRouteFormDialog::chooseCoverFile(QString path) {
     QStringList urls;
     QString failure;
     try {
-        urls = co_await m_actions.uploadAsset(AssetKind::Image, info.fileName(), mime, content);
+        auto awaited =
+            co_await m_actions.uploadAsset(AssetKind::Image, info.fileName(), mime, content);
+        urls = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().isEmpty() ? u"封面上传失败"_s : error.message();
     }
@@ -495,8 +498,8 @@ QCoro::Task<void> ProductRouteFormDialog::chooseCoverFile(QString path) {
     showCover();
     QPixmap preview;
     preview.loadFromData(content);
-    m_coverPreview->setPixmap(preview.scaled(m_coverPreview->size(), Qt::KeepAspectRatio,
-                                             Qt::SmoothTransformation));
+    m_coverPreview->setPixmap(
+        preview.scaled(m_coverPreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
 void ProductRouteFormDialog::addLine(QList<LineRow*>& rows, QVBoxLayout* into,
@@ -625,11 +628,10 @@ void ProductRouteFormDialog::addDayRow(const ItineraryDay& day) {
         layout->setColumnStretch(c, 1);
     m_dayLayout->addWidget(row->card);
     m_days_.append(row);
-    connect(row->description, &ui::RichTextEditor::busyChanged, this,
-            [this](bool busy) {
-                m_descriptionBusy = busy;
-                updateSaveButton();
-            });
+    connect(row->description, &ui::RichTextEditor::busyChanged, this, [this](bool busy) {
+        m_descriptionBusy = busy;
+        updateSaveButton();
+    });
     connect(remove, &QPushButton::clicked, this, [this, row] {
         m_days_.removeOne(row);
         row->card->deleteLater();
@@ -692,9 +694,9 @@ void ProductRouteFormDialog::addPackageRow(const OptionalPackage& package) {
     auto* remove = makeButton(row->card, u"删除自选包"_s, u"text"_s);
     layout->addWidget(remove, 0, 2, Qt::AlignRight);
     row->name = lineEdit(package.name);
-    row->price = lineEdit(package.name.isEmpty() && package.price == 0 ? QString()
-                                                                        : moneyText(package.price),
-                          u"0.00"_s);
+    row->price = lineEdit(
+        package.name.isEmpty() && package.price == 0 ? QString() : moneyText(package.price),
+        u"0.00"_s);
     row->settlement = lineEdit(package.name.isEmpty() && package.settlementPrice == 0
                                    ? QString()
                                    : moneyText(package.settlementPrice),
@@ -802,8 +804,9 @@ QHash<QString, QString> ProductRouteFormDialog::validate() const {
     else if (defaultPriceOption() < 0)
         errors.insert(u"price_options"_s, u"请选择默认下单价格"_s);
     const auto filled = [](const QList<LineRow*>& rows) {
-        return std::any_of(rows.begin(), rows.end(),
-                           [](const LineRow* row) { return !row->edit->text().trimmed().isEmpty(); });
+        return std::any_of(rows.begin(), rows.end(), [](const LineRow* row) {
+            return !row->edit->text().trimmed().isEmpty();
+        });
     };
     if (!filled(m_overview))
         errors.insert(u"overview"_s, u"请至少填写一条行程概况"_s);
@@ -945,8 +948,8 @@ QJsonObject ProductRouteFormDialog::collectRecord() const {
 
 void ProductRouteFormDialog::updateSaveButton() {
     const bool busy = m_descriptionBusy || m_coverBusy;
-    m_save->setText(busy       ? u"素材上传中..."_s
-                    : m_saving ? u"保存中..."_s
+    m_save->setText(busy          ? u"素材上传中..."_s
+                    : m_saving    ? u"保存中..."_s
                     : isEditing() ? u"保存修改"_s
                                   : u"创建线路"_s);
     m_save->setAccessibleName(m_save->text());
@@ -972,7 +975,9 @@ QCoro::Task<void> ProductRouteFormDialog::save() {
     ProductSaveResult result;
     QString failure;
     try {
-        result = co_await m_actions.saveProduct(collectRecord(), m_productId);
+        // Initialised, not assigned: GCC 12 loses an awaited aggregate assigned to a variable.
+        ProductSaveResult saved = co_await m_actions.saveProduct(collectRecord(), m_productId);
+        result = std::move(saved);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"保存线路失败"_s : error.message();
     }

@@ -1,12 +1,10 @@
 #include "client/tours/views/tour_departure_windows.h"
 
-#include "client/app/dialogs/dialog_window_views.h"
-#include "client/app/dialogs/in_window_dialog.h"
-#include "client/app/dialogs/window_empty_state.h"
 #include "client/core/access/permissions.h"
 #include "client/core/api/api_error.h"
 #include "client/core/common/dates.h"
 #include "client/core/dialogs/dialog_relay.h"
+#include "client/core/dialogs/dialog_window_views.h"
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
@@ -18,7 +16,9 @@
 #include "client/tours/views/departure_record_dialog.h"
 #include "client/tours/views/form_parts.h"
 #include "client/tours/views/product_departures_view.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/toast.h"
+#include "client/ui/window_empty_state.h"
 #include "host/event_hub.h"
 
 #include <QJsonArray>
@@ -104,8 +104,8 @@ void openInPage(QWidget* anchor, core::WindowContext& context, const QString& mo
     payload.insert(u"mode"_s, mode);
     auto* view = new TourDepartureWindowView(context, payload);
     const Shape shape = shapeOf(mode, tab, productName);
-    auto* dialog = app::InWindowDialog::openWith(anchor, shape.title, view, shape.inPageWidth);
-    QObject::connect(view, &TourDepartureWindowView::done, dialog, &app::InWindowDialog::accept);
+    auto* dialog = ui::InWindowDialog::openWith(anchor, shape.title, view, shape.inPageWidth);
+    QObject::connect(view, &TourDepartureWindowView::done, dialog, &ui::InWindowDialog::accept);
 }
 
 QJsonObject recordPayload(core::WindowContext& context, const DepartureRecord& departure,
@@ -131,14 +131,15 @@ TourDepartureWindowView::TourDepartureWindowView(core::WindowContext& context,
     layout->setContentsMargins(0, 0, 0, 0);
     const QJsonObject object = payload.toObject();
     m_mode = object.value(u"mode"_s).toString();
-    m_actions = context.isMainWindow() ? storeDepartureActions(context)
-                                       : relayDepartureActions(context);
+    m_actions =
+        context.isMainWindow() ? storeDepartureActions(context) : relayDepartureActions(context);
     m_productOptions = productOptionsOf(object.value(u"productOptions"_s));
     m_employeeOptions = employeeOptionsOf(object.value(u"employeeOptions"_s));
     m_canExport = object.value(u"canExport"_s).toBool();
     const QJsonObject departureJson = object.value(u"departure"_s).toObject();
     const DepartureRecord departure = DepartureRecord::fromJson(departureJson);
-    const bool hasDeparture = !departureJson.isEmpty() && (!departure.id.isEmpty() || m_mode == u"create");
+    const bool hasDeparture =
+        !departureJson.isEmpty() && (!departure.id.isEmpty() || m_mode == u"create");
 
     if ((m_mode == u"detail" || m_mode == u"edit" || m_mode == u"create") && hasDeparture) {
         DepartureDialogInput input;
@@ -152,11 +153,13 @@ TourDepartureWindowView::TourDepartureWindowView(core::WindowContext& context,
         input.canExport = m_canExport;
         input.touristFormInWindow = !context.isMainWindow();
         auto* dialog = new TourDepartureRecordDialog(context, input, *m_actions, this);
-        connect(dialog, &TourDepartureRecordDialog::closeRequested, this, [this] { Q_EMIT done(); });
-        connect(dialog, &TourDepartureRecordDialog::saved, this, [this, dialog](const DepartureRecord&) {
-            if (dialog->title() == u"创建团期")
-                Q_EMIT done();
-        });
+        connect(dialog, &TourDepartureRecordDialog::closeRequested, this,
+                [this] { Q_EMIT done(); });
+        connect(dialog, &TourDepartureRecordDialog::saved, this,
+                [this, dialog](const DepartureRecord&) {
+                    if (dialog->title() == u"创建团期")
+                        Q_EMIT done();
+                });
         connect(dialog, &TourDepartureRecordDialog::tabChanged, this,
                 &TourDepartureWindowView::resizeForTab);
         // Tourists saved in a tourist window come back here.
@@ -165,8 +168,8 @@ TourDepartureWindowView::TourDepartureWindowView(core::WindowContext& context,
             events->listen(context.label(), core::windowEventName(kSecondaryResultEvent), this,
                            [target](const host::HostEvent& event) {
                                const QJsonObject answer = event.payload.toObject();
-                               const DepartureRecord updated =
-                                   DepartureRecord::fromJson(answer.value(u"departure"_s).toObject());
+                               const DepartureRecord updated = DepartureRecord::fromJson(
+                                   answer.value(u"departure"_s).toObject());
                                if (target && updated.id == target->departure().id)
                                    target->showDeparture(updated);
                            });
@@ -180,8 +183,8 @@ TourDepartureWindowView::TourDepartureWindowView(core::WindowContext& context,
         if (!departure.finance)
             ledger->loadInitially();
     } else if (m_mode == u"capacity" && hasDeparture) {
-        auto* capacity = new CapacityConfirmationDialog(departure, *m_actions,
-                                                        context.isMainWindow(), this);
+        auto* capacity =
+            new CapacityConfirmationDialog(departure, *m_actions, context.isMainWindow(), this);
         connect(capacity, &CapacityConfirmationDialog::closeRequested, this,
                 [this] { Q_EMIT done(); });
         m_content = capacity;
@@ -202,7 +205,7 @@ TourDepartureWindowView::TourDepartureWindowView(core::WindowContext& context,
     }
     if (!m_content) {
         m_mode.clear();
-        m_content = app::buildWindowEmptyState(this, u"未找到团期数据"_s);
+        m_content = ui::buildWindowEmptyState(this, u"未找到团期数据"_s);
     }
     layout->addWidget(m_content);
 }
@@ -250,7 +253,7 @@ TourDepartureSecondaryWindowView::TourDepartureSecondaryWindowView(core::WindowC
     m_originLabel = object.value(u"originWindowLabel"_s).toString();
     m_isNew = object.value(u"isNew"_s).toBool(true);
     if (m_departureId.isEmpty() || !object.value(u"value"_s).isObject()) {
-        m_content = app::buildWindowEmptyState(this, u"未找到团期数据"_s);
+        m_content = ui::buildWindowEmptyState(this, u"未找到团期数据"_s);
         layout->addWidget(m_content);
         return;
     }
@@ -285,7 +288,8 @@ QCoro::Task<void> TourDepartureSecondaryWindowView::save(RosterTourist tourist) 
     DepartureRecord updated;
     QString failure;
     try {
-        updated = co_await m_actions->saveTourist(m_departureId, tourist, m_isNew);
+        auto awaited = co_await m_actions->saveTourist(m_departureId, tourist, m_isNew);
+        updated = std::move(awaited);
     } catch (const core::RelayError& error) {
         failure = error.reason() == core::RelayError::Reason::NotSent
                       ? u"无法提交团期资源操作，请检查桌面端连接后重试"_s
@@ -324,15 +328,16 @@ QCoro::Task<void> openDepartureRecord(QWidget* anchor, core::WindowContext& cont
             co_await store.ensureReferences();
             departure = newDeparture(core::todayInShanghai());
         } else {
-            departure = co_await store.loadDetail(departureId);
+            auto awaited = co_await store.loadDetail(departureId);
+            departure = std::move(awaited);
         }
     } catch (const core::ApiRequestError& error) {
         if (guard)
-            ui::toastError(anchor, mode == u"create"
-                                       ? (error.message().isEmpty() ? u"加载团期创建所需资料失败"_s
-                                                                    : error.message())
-                                       : (error.message().isEmpty() ? u"加载团期详情失败"_s
-                                                                    : error.message()));
+            ui::toastError(
+                anchor,
+                mode == u"create"
+                    ? (error.message().isEmpty() ? u"加载团期创建所需资料失败"_s : error.message())
+                    : (error.message().isEmpty() ? u"加载团期详情失败"_s : error.message()));
         co_return;
     }
     if ((anchored && !guard) || !alive)
@@ -348,16 +353,19 @@ QCoro::Task<void> openDepartureFinance(QWidget* anchor, core::WindowContext& con
     DepartureStore& store = context.store<DepartureStore>();
     DepartureRecord departure;
     try {
-        departure = co_await store.loadDetail(departureId);
+        auto awaited = co_await store.loadDetail(departureId);
+        departure = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (guard)
-            ui::toastError(anchor, error.message().isEmpty() ? u"加载团期详情失败"_s : error.message());
+            ui::toastError(anchor,
+                           error.message().isEmpty() ? u"加载团期详情失败"_s : error.message());
         co_return;
     }
     if (!guard)
         co_return;
     try {
-        departure.finance = co_await store.loadFinance(departureId);
+        auto awaited = co_await store.loadFinance(departureId);
+        departure.finance = std::move(awaited);
     } catch (const core::ApiRequestError&) {
         if (guard)
             ui::toastWarning(anchor, u"经营账明细暂时无法加载，可在经营账中刷新重试"_s);
@@ -379,10 +387,12 @@ QCoro::Task<void> openDepartureCapacity(QWidget* anchor, core::WindowContext& co
     }
     DepartureRecord departure;
     try {
-        departure = co_await context.store<DepartureStore>().loadDetail(departureId);
+        auto awaited = co_await context.store<DepartureStore>().loadDetail(departureId);
+        departure = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (guard)
-            ui::toastError(anchor, error.message().isEmpty() ? u"加载团期详情失败"_s : error.message());
+            ui::toastError(anchor,
+                           error.message().isEmpty() ? u"加载团期详情失败"_s : error.message());
         co_return;
     }
     if (!guard)
@@ -450,7 +460,7 @@ QCoro::Task<void> openProductDepartures(QWidget* anchor, core::WindowContext& co
 }
 
 void registerTourDepartureWindows() {
-    app::registerDialogWindowView(
+    core::registerDialogWindowView(
         kDepartureDialogKind.toString(),
         [](core::WindowContext& context, const QJsonValue& payload) -> QWidget* {
             auto* view = new TourDepartureWindowView(context, payload);
@@ -458,7 +468,7 @@ void registerTourDepartureWindows() {
                              [view] { view->window()->close(); });
             return view;
         });
-    app::registerDialogWindowView(
+    core::registerDialogWindowView(
         kDepartureSecondaryDialogKind.toString(),
         [](core::WindowContext& context, const QJsonValue& payload) -> QWidget* {
             auto* view = new TourDepartureSecondaryWindowView(context, payload);

@@ -230,7 +230,8 @@ QCoro::Task<void> TourProductManagementView::load(quint64 ticket) {
     ui::PagedListController* list = m_frame->controller();
     bool applied = false;
     try {
-        applied = co_await m_store.loadTourProducts(currentQuery());
+        auto awaited = co_await m_store.loadTourProducts(currentQuery());
+        applied = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (!self)
             co_return;

@@ -1,13 +1,11 @@
 #include "client/tours/views/tour_product_window.h"
 
-#include "client/app/shell/media_picture.h"
+#include "client/core/media/media_picture.h"
 
-#include "client/app/dialogs/dialog_window_views.h"
-#include "client/app/dialogs/in_window_dialog.h"
-#include "client/app/dialogs/window_empty_state.h"
 #include "client/core/access/permissions.h"
 #include "client/core/api/api_client.h"
 #include "client/core/api/api_error.h"
+#include "client/core/dialogs/dialog_window_views.h"
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
@@ -18,7 +16,9 @@
 #include "client/tours/views/product_form.h"
 #include "client/tours/views/product_share.h"
 #include "client/tours/views/tour_type_settings.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/toast.h"
+#include "client/ui/window_empty_state.h"
 
 #include <QJsonArray>
 #include <QVBoxLayout>
@@ -77,8 +77,8 @@ void openInPage(QWidget* anchor, core::WindowContext& context, const QString& mo
     withMode.insert(u"mode"_s, mode);
     auto* holder = new TourProductWindowView(context, withMode);
     const WindowShape shape = shapeOf(mode, editing);
-    auto* dialog = app::InWindowDialog::openWith(anchor, shape.title, holder, shape.inPageWidth);
-    QObject::connect(holder, &TourProductWindowView::done, dialog, &app::InWindowDialog::accept);
+    auto* dialog = ui::InWindowDialog::openWith(anchor, shape.title, holder, shape.inPageWidth);
+    QObject::connect(holder, &TourProductWindowView::done, dialog, &ui::InWindowDialog::accept);
 }
 
 }  // namespace
@@ -93,12 +93,13 @@ TourProductWindowView::TourProductWindowView(core::WindowContext& context,
     m_mode = object.value(u"mode"_s).toString();
     // In a product window the main window does the work; in the main window (in a page) the
     // store does.
-    m_actions = context.isMainWindow() ? storeProductActions(context) : relayProductActions(context);
+    m_actions =
+        context.isMainWindow() ? storeProductActions(context) : relayProductActions(context);
     const QList<TourType> types = typesOf(object.value(u"tourTypes"_s));
     const QJsonObject record = object.value(u"record"_s).toObject();
     if (m_mode == u"form") {
-        auto* form = new ProductRouteFormDialog(record, types, object.value(u"employeeRecords"_s).toArray(),
-                                                *m_actions, this);
+        auto* form = new ProductRouteFormDialog(
+            record, types, object.value(u"employeeRecords"_s).toArray(), *m_actions, this);
         connect(form, &ProductRouteFormDialog::closeRequested, this, [this] { Q_EMIT done(); });
         connect(form, &ProductRouteFormDialog::saved, this, [this] { Q_EMIT done(); });
         m_content = form;
@@ -108,14 +109,12 @@ TourProductWindowView::TourProductWindowView(core::WindowContext& context,
         options.canOpenBaseCost = object.value(u"canOpenBaseCost"_s).toBool();
         core::ApiClient* api = &context.api();
         options.fetchPicture = [api](QString address) {
-            return app::fetchMediaPicture(*api, std::move(address));
+            return core::fetchMediaPicture(*api, std::move(address));
         };
         auto* detail = new TourProductDetailDialog(record, types, options, this);
-        connect(detail, &TourProductDetailDialog::closeRequested, this,
-                [this] { Q_EMIT done(); });
-        connect(detail, &TourProductDetailDialog::baseCostRequested, this, [this] {
-            ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"基础成本"_s));
-        });
+        connect(detail, &TourProductDetailDialog::closeRequested, this, [this] { Q_EMIT done(); });
+        connect(detail, &TourProductDetailDialog::baseCostRequested, this,
+                [this] { ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"基础成本"_s)); });
         m_content = detail;
     } else if (m_mode == u"share" && !record.isEmpty()) {
         auto* share = new ProductShareView(record, this);
@@ -129,7 +128,7 @@ TourProductWindowView::TourProductWindowView(core::WindowContext& context,
     }
     if (!m_content) {
         m_mode.clear();
-        m_content = app::buildWindowEmptyState(this, u"未找到窗口数据"_s);
+        m_content = ui::buildWindowEmptyState(this, u"未找到窗口数据"_s);
     }
     layout->addWidget(m_content);
 }
@@ -144,7 +143,8 @@ QCoro::Task<void> openProductForm(QWidget* anchor, core::WindowContext& context,
     QJsonObject record;
     if (!productId.isEmpty()) {
         try {
-            record = co_await context.store<ProductStore>().getTourProduct(productId);
+            auto awaited = co_await context.store<ProductStore>().getTourProduct(productId);
+            record = std::move(awaited);
         } catch (const core::ApiRequestError& error) {
             if (guard)
                 ui::toastError(anchor, error.message().isEmpty() ? u"加载旅游线路详情失败"_s
@@ -181,7 +181,8 @@ QCoro::Task<void> openProductDetail(QWidget* anchor, core::WindowContext& contex
     QPointer<QWidget> guard(anchor);
     QJsonObject record;
     try {
-        record = co_await context.store<ProductStore>().getTourProduct(productId);
+        auto awaited = co_await context.store<ProductStore>().getTourProduct(productId);
+        record = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (guard)
             ui::toastError(anchor,
@@ -213,7 +214,9 @@ QCoro::Task<void> openProductShare(QWidget* anchor, core::WindowContext& context
     }
     QJsonObject shared;
     try {
-        shared = co_await context.store<ProductStore>().createTourProductShareAPI(productId(product));
+        auto awaited =
+            co_await context.store<ProductStore>().createTourProductShareAPI(productId(product));
+        shared = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         if (guard)
             ui::toastError(anchor,
@@ -250,13 +253,14 @@ QCoro::Task<void> openTourTypeSettings(QWidget* anchor, core::WindowContext& con
     }
     if (!guard)
         co_return;
-    const QJsonObject payload{{u"tourTypes"_s, typesJson(context.store<ProductStore>().tourTypes())}};
+    const QJsonObject payload{
+        {u"tourTypes"_s, typesJson(context.store<ProductStore>().tourTypes())}};
     if (!openWindow(context, u"type-settings"_s, payload, false))
         openInPage(anchor, context, u"type-settings"_s, payload, false);
 }
 
 void registerTourProductWindow() {
-    app::registerDialogWindowView(
+    core::registerDialogWindowView(
         kTourProductDialogKind.toString(),
         [](core::WindowContext& context, const QJsonValue& payload) -> QWidget* {
             auto* view = new TourProductWindowView(context, payload);

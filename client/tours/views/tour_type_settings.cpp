@@ -53,13 +53,12 @@ TourProductTypeSettingsDialog::TourProductTypeSettingsDialog(QList<TourType> typ
     m_table->setEmptyText(u"暂无线路类型"_s);
     m_table->setAccessibleName(u"线路类型列表"_s);
     outer->addWidget(m_table, 1);
-    connect(m_table, &ui::DataTable::rowActionTriggered, this,
-            [this](const QString& key, int row) {
-                if (key == u"edit")
-                    edit(row);
-                else
-                    remove(row);
-            });
+    connect(m_table, &ui::DataTable::rowActionTriggered, this, [this](const QString& key, int row) {
+        if (key == u"edit")
+            edit(row);
+        else
+            remove(row);
+    });
 
     auto* formCard = new QFrame(this);
     formCard->setObjectName(u"card"_s);
@@ -108,7 +107,8 @@ QString TourProductTypeSettingsDialog::formTitle() const {
 void TourProductTypeSettingsDialog::showTypes() {
     QList<ui::TableRow> rows;
     for (const TourType& type : m_types)
-        rows.append({type.id, {{type.name, {}, {}, true}, {type.code}, {QString::number(type.sort)}, {}}});
+        rows.append(
+            {type.id, {{type.name, {}, {}, true}, {type.code}, {QString::number(type.sort)}, {}}});
     m_model->setRows(rows);
 }
 
@@ -155,7 +155,8 @@ QCoro::Task<void> TourProductTypeSettingsDialog::save() {
     QString failure;
     TourType saved;
     try {
-        saved = co_await m_actions.saveTourType(type);
+        auto awaited = co_await m_actions.saveTourType(type);
+        saved = std::move(awaited);
     } catch (const core::ApiRequestError& error) {
         failure = error.message().trimmed().isEmpty() ? u"保存线路类型失败"_s : error.message();
     }

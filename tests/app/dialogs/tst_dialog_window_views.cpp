@@ -3,9 +3,9 @@
 
 #include "client/app/dialogs/desktop_confirmation_window_view.h"
 #include "client/app/dialogs/dialog_window_host_view.h"
-#include "client/app/dialogs/dialog_window_mode.h"
-#include "client/app/dialogs/dialog_window_views.h"
-#include "client/app/dialogs/in_window_dialog.h"
+#include "client/ui/dialog_window_mode.h"
+#include "client/core/dialogs/dialog_window_views.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/core/access/route_table.h"
 #include "client/core/dialogs/desktop_confirmation.h"
 #include "client/core/dialogs/dialog_windows.h"
@@ -129,7 +129,7 @@ private Q_SLOTS:
     void cleanup() { windows_.reset(); }
 
     void payloadReachesTheViewOfItsKind() {
-        app::registerDialogWindowView(u"order-create"_s, &createNameView);
+        core::registerDialogWindowView(u"order-create"_s, &createNameView);
         const auto label = core::openDialogWindow(
             windows_->main(), {.kind = u"order-create"_s,
                                .title = u"创建订单"_s,
@@ -143,8 +143,8 @@ private Q_SLOTS:
         auto* view = qobject_cast<QLabel*>(host->view());
         QVERIFY(view);
         QCOMPARE(view->text(), u"华东五市 🚄 六日游"_s);
-        QVERIFY(app::inDialogWindowMode(view));
-        QVERIFY(!app::inDialogWindowMode(windows_->host.windows().window(u"main"_s)));
+        QVERIFY(ui::inDialogWindowMode(view));
+        QVERIFY(!ui::inDialogWindowMode(windows_->host.windows().window(u"main"_s)));
     }
 
     void kindWithoutViewSaysSoAndCloses() {
@@ -308,13 +308,13 @@ private Q_SLOTS:
         QFETCH(bool, closedByOutsideClick);
         QWidget page;
         page.resize(1000, 700);
-        app::markDialogWindowMode(&page, inDialogWindow);
+        ui::markDialogWindowMode(&page, inDialogWindow);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
 
         auto* form = new QLineEdit;
         form->setAccessibleName(u"姓名"_s);
-        QPointer<app::InWindowDialog> dialog = new app::InWindowDialog(&page, u"账号设置"_s, 680);
+        QPointer<ui::InWindowDialog> dialog = new ui::InWindowDialog(&page, u"账号设置"_s, 680);
         dialog->setClosesOnOutsideClick(closesOnOutsideClick);
         dialog->setBody(form);
         bool finished = false;

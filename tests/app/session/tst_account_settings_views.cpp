@@ -2,7 +2,7 @@
 // widgets; the window talks to a real main window over the host's events.
 
 #include "client/app/dialogs/dialog_window_host_view.h"
-#include "client/app/dialogs/in_window_dialog.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/app/session/account_settings_form.h"
 #include "client/app/session/account_settings_in_window_view.h"
 #include "client/app/session/account_settings_opener.h"
@@ -343,7 +343,7 @@ private Q_SLOTS:
         mainWindow.resize(1368, 824);
         mainWindow.show();
         app::openAccountSettings(context, &mainWindow);
-        auto* dialog = mainWindow.findChild<app::InWindowDialog*>();
+        auto* dialog = mainWindow.findChild<ui::InWindowDialog*>();
         QVERIFY(dialog);
         QVERIFY(dialog->isVisible());
         QCOMPARE(dialog->title(), u"账号设置"_s);

@@ -3,7 +3,7 @@
 // token; a 401 inside dialog windows is handled by the main window, once, and no dialog window
 // deletes the record on its own.
 
-#include "client/app/dialogs/dialog_window_views.h"
+#include "client/core/dialogs/dialog_window_views.h"
 #include "client/app/root/app_root.h"
 #include "client/app/session/session_expiry_guard.h"
 #include "client/core/api/api_config.h"
@@ -98,7 +98,7 @@ private Q_SLOTS:
         QVERIFY(server_.start());
         qputenv("XIANYUE_API_BASE", server_.apiBase().toUtf8());
         core::LocalStorage::configureInstance(storageDir_.filePath(u"local-storage.json"_s));
-        app::registerDialogWindowView(kProbeKind, &createProbeView);
+        core::registerDialogWindowView(kProbeKind, &createProbeView);
         host_ = std::make_unique<host::Host>(host::appConfig());
         host_->windows().setContentFactory([this](const host::WindowOptions& options) -> QWidget* {
             return new app::AppRoot(*host_, options);

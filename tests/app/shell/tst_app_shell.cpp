@@ -5,7 +5,7 @@
 #include "client/app/shell/account_card.h"
 #include "client/app/shell/app_shell.h"
 #include "client/app/shell/brand_block.h"
-#include "client/app/shell/media_picture.h"
+#include "client/core/media/media_picture.h"
 #include "client/app/shell/navigation_menu_view.h"
 #include "client/app/shell/shell_view.h"
 #include "client/core/access/navigation_menu.h"
@@ -579,11 +579,11 @@ void AppShellTest::mediaPicture() {
     server.enqueue(answer);
     core::ApiClient& api = m_window->context.api();
     const QImage image =
-        QCoro::waitFor(app::fetchMediaPicture(api, server.apiBase() + u"/a.png"_s));
+        QCoro::waitFor(core::fetchMediaPicture(api, server.apiBase() + u"/a.png"_s));
     QCOMPARE(!image.isNull(), picture);
 
     // Only web addresses are fetched.
-    QVERIFY(QCoro::waitFor(app::fetchMediaPicture(api, u"file:///etc/passwd"_s)).isNull());
+    QVERIFY(QCoro::waitFor(core::fetchMediaPicture(api, u"file:///etc/passwd"_s)).isNull());
 }
 
 // Pictures follow the service's address rule: plain HTTP only to this machine. The scripted
@@ -618,7 +618,7 @@ void AppShellTest::mediaKeepsTheAddressRule() {
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, u"127.0.0.1"_s, port));
     const QImage image = QCoro::waitFor(
-        app::fetchMediaPicture(m_window->context.api(), address.replace(u"{local}"_s, local)));
+        core::fetchMediaPicture(m_window->context.api(), address.replace(u"{local}"_s, local)));
     QNetworkProxy::setApplicationProxy(previous);
     QVERIFY(image.isNull());
     QTest::qWait(50);

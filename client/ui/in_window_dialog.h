@@ -2,7 +2,7 @@
 
 #include "client/ui/drawer.h"
 
-namespace xianyue::app {
+namespace xianyue::ui {
 
 // The in-window form of a dialog: the fallback when a dialog window cannot be created. It hosts
 // the same form widget a dialog window would show, in a modal card with a title and a close
@@ -39,4 +39,4 @@ private:
     bool m_fillsWindow = false;
 };
 
-}  // namespace xianyue::app
+}  // namespace xianyue::ui

@@ -1,8 +1,8 @@
-#include "client/app/shell/media_picture.h"
+#include "client/core/media/media_picture.h"
 
 #include "client/core/api/api_client.h"
 
-namespace xianyue::app {
+namespace xianyue::core {
 namespace {
 
 constexpr qint64 kMaxPictureBytes = 5 * 1024 * 1024;
@@ -18,4 +18,4 @@ QCoro::Task<QImage> fetchMediaPicture(core::ApiClient& api, QString address) {
     co_return QImage::fromData(*bytes);
 }
 
-}  // namespace xianyue::app
+}  // namespace xianyue::core

@@ -22,15 +22,15 @@ namespace xianyue::core {
 class WindowContext;
 }
 
-namespace xianyue::app {
+namespace xianyue::core {
 
 using DialogWindowViewFactory =
     std::function<QWidget*(core::WindowContext& context, const QJsonValue& payload)>;
 
-// A second factory for the same kind replaces the first. The confirmation window is built in.
+// A second factory for the same kind replaces the first.
 void registerDialogWindowView(const QString& kind, DialogWindowViewFactory factory);
 // Empty when no view is registered for the kind.
 DialogWindowViewFactory dialogWindowViewFactory(const QString& kind);
 QStringList registeredDialogWindowKinds();
 
-}  // namespace xianyue::app
+}  // namespace xianyue::core

@@ -9,7 +9,7 @@ namespace xianyue::core {
 class ApiClient;
 }
 
-namespace xianyue::app {
+namespace xianyue::core {
 
 // Downloads a picture the service refers to (an avatar, an enterprise logo) from an address
 // already resolved with the media rule, through the window's request layer: never with the
@@ -18,4 +18,4 @@ namespace xianyue::app {
 // stand-in.
 QCoro::Task<QImage> fetchMediaPicture(core::ApiClient& api, QString address);
 
-}  // namespace xianyue::app
+}  // namespace xianyue::core

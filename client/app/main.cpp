@@ -1,6 +1,11 @@
-// xianyue-desktop: the native host process. It builds its configuration, registers the command
-// bridge, opens the main window with the client inside, and runs until the last window closes.
+// xianyue-desktop: the program's composition. The host (a library) builds its configuration,
+// registers the command bridge and opens the windows; here the client is installed into it, with
+// every area's pages, dialog windows and relays, and the process runs until its last window closes.
 
+#include "client/app/root/client_app.h"
+#include "client/customers/customer_install.h"
+#include "client/modules/page/module_page_install.h"
+#include "client/tours/views/tours_install.h"
 #include "host/host.h"
 #include "host/startup.h"
 
@@ -8,28 +13,10 @@
 
 #include <cstdio>
 
-#ifdef XIANYUE_HAS_CLIENT_APP
-#include "client/app/root/client_app.h"
-#endif
-#ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
-#include "client/modules/page/module_page_install.h"
-#endif
-#ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
-#include "client/tours/views/tours_install.h"
-#endif
-#ifdef XIANYUE_HAS_CLIENT_CUSTOMERS
-#include "client/customers/customer_install.h"
-#endif
-
 namespace {
 
-std::optional<QString> validateContext(const host::AppConfig& config) {
-    Q_UNUSED(config);
-#ifdef XIANYUE_HAS_CLIENT_APP
+std::optional<QString> validateContext(const host::AppConfig&) {
     return xianyue::app::startupRefusal();
-#else
-    return std::nullopt;
-#endif
 }
 
 }  // namespace
@@ -54,18 +41,10 @@ int main(int argc, char* argv[]) {
     QApplication::setQuitOnLastWindowClosed(true);
 
     host::Host host(context.config);
-#ifdef XIANYUE_HAS_CLIENT_APP
     xianyue::app::installClient(host);
-#endif
-#ifdef XIANYUE_HAS_CLIENT_MODULE_PAGE
     xianyue::modules::installModulePage();
-#endif
-#ifdef XIANYUE_HAS_CLIENT_TOURS_VIEWS
     xianyue::tours::views::installTours();
-#endif
-#ifdef XIANYUE_HAS_CLIENT_CUSTOMERS
     xianyue::customers::installCustomers();
-#endif
 
     for (const host::WindowOptions& options : context.initialWindows) {
         QString error;

@@ -1,9 +1,9 @@
-#include "client/app/dialogs/dialog_window_mode.h"
+#include "client/ui/dialog_window_mode.h"
 
 #include <QStyle>
 #include <QWidget>
 
-namespace xianyue::app {
+namespace xianyue::ui {
 
 namespace {
 constexpr char kModeProperty[] = "desktopDialogWindow";
@@ -23,4 +23,4 @@ bool inDialogWindowMode(const QWidget* widget) {
     return widget && widget->window()->property(kModeProperty).toBool();
 }
 
-}  // namespace xianyue::app
+}  // namespace xianyue::ui

@@ -1,4 +1,4 @@
-#include "client/app/dialogs/window_empty_state.h"
+#include "client/ui/window_empty_state.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace xianyue::app {
+namespace xianyue::ui {
 
 QWidget* buildWindowEmptyState(QWidget* owner, const QString& text) {
     auto* empty = new QWidget(owner);
@@ -28,4 +28,4 @@ QWidget* buildWindowEmptyState(QWidget* owner, const QString& text) {
     return empty;
 }
 
-}  // namespace xianyue::app
+}  // namespace xianyue::ui

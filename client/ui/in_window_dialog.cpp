@@ -1,6 +1,6 @@
-#include "client/app/dialogs/in_window_dialog.h"
+#include "client/ui/in_window_dialog.h"
 
-#include "client/app/dialogs/dialog_window_mode.h"
+#include "client/ui/dialog_window_mode.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -8,7 +8,7 @@
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace xianyue::app {
+namespace xianyue::ui {
 
 InWindowDialog::InWindowDialog(QWidget* anchor, const QString& title, int width)
     : ui::Drawer(anchor, title), m_fillsWindow(inDialogWindowMode(anchor)) {
@@ -64,4 +64,4 @@ void InWindowDialog::fillWindow() {
     card()->setGeometry(rect());
 }
 
-}  // namespace xianyue::app
+}  // namespace xianyue::ui

@@ -1,22 +1,13 @@
-#include "client/app/dialogs/dialog_window_views.h"
-
-#include "client/app/dialogs/desktop_confirmation_window_view.h"
-#include "client/core/dialogs/desktop_confirmation.h"
+#include "client/core/dialogs/dialog_window_views.h"
 
 #include <QHash>
 
-namespace xianyue::app {
+namespace xianyue::core {
 
 namespace {
 
-QWidget* createConfirmationView(core::WindowContext& context, const QJsonValue& payload) {
-    return new DesktopConfirmationWindowView(context, payload);
-}
-
 QHash<QString, DialogWindowViewFactory>& factories() {
-    static QHash<QString, DialogWindowViewFactory> registered{
-        {core::kConfirmationDialogKind.toString(), &createConfirmationView},
-    };
+    static QHash<QString, DialogWindowViewFactory> registered;
     return registered;
 }
 
@@ -39,4 +30,4 @@ QStringList registeredDialogWindowKinds() {
     return kinds;
 }
 
-}  // namespace xianyue::app
+}  // namespace xianyue::core

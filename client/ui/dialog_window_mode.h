@@ -2,7 +2,7 @@
 
 class QWidget;
 
-namespace xianyue::app {
+namespace xianyue::ui {
 
 // Dialog-window mode: the top-level window shows a dialog route. Forms fill the whole window
 // there, without a dimmed backdrop and without closing on outside clicks. The mark is the dynamic
@@ -11,4 +11,4 @@ void markDialogWindowMode(QWidget* window, bool on = true);
 // Whether the window that holds `widget` is in dialog-window mode.
 bool inDialogWindowMode(const QWidget* widget);
 
-}  // namespace xianyue::app
+}  // namespace xianyue::ui
