@@ -7,6 +7,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/check-windows.sh"
 # The host is a library under the client, and only the composition in client/app includes the app.
 "$root/scripts/check-layers.sh"
+"$root/scripts/check-coroutines.sh"
 "$root/scripts/build.sh"
 cd "${XIANYUE_BUILD_DIR:-$root/build}"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j"$(nproc)" --timeout 600
