@@ -101,6 +101,8 @@ void ListPageFrame::buildTableCard() {
     m_tabRowLayout->addWidget(m_listTitle);
     m_tabSlot = new QHBoxLayout;
     m_tabSlot->setContentsMargins(0, 0, 0, 0);
+    // Keeps the page's buttons at the right also when the list has no tabs.
+    m_tabSlot->addStretch(1);
     m_tabRowLayout->addLayout(m_tabSlot, 1);
     m_listDescription = sectionLabel(QStringLiteral("listDescription"), m_tabRow);
     m_tabRowLayout->addWidget(m_listDescription);
@@ -159,7 +161,7 @@ QList<StatCard*> ListPageFrame::addStatisticCards(int count) {
 ValueTabs* ListPageFrame::tabs() {
     if (!m_tabs) {
         m_tabs = new ValueTabs(m_tabRow);
-        m_tabSlot->addWidget(m_tabs, 1);
+        m_tabSlot->insertWidget(0, m_tabs, 1);
     }
     return m_tabs;
 }

@@ -301,7 +301,7 @@ void TourProductManagementView::showRows() {
         const int days = productDays(product);
         ui::TableRow row;
         row.id = product.value(u"id"_s).toString();
-        row.cells = {{productName(product), row.id, {}, true},
+        row.cells = {{productName(product), json::firstText(product, {u"product_code"}), {}, true},
                      {orDash(tourTypeName(types, json::firstText(product, {u"tour_type"})))},
                      {orDash(json::firstText(product, {u"departure_city"})) + u" / "_s +
                       orDash(json::firstText(product, {u"destination"}))},
