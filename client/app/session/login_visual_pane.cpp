@@ -146,6 +146,30 @@ void addShadow(QWidget* widget, int blur, int offset, int alpha) {
     widget->setGraphicsEffect(shadow);
 }
 
+// A chip with its coloured dot painted beside plain text: a rich-text label would build a whole
+// text document for two words.
+class Chip : public QLabel {
+public:
+    Chip(const QString& text, const QColor& dot, QWidget* parent)
+        : QLabel(text, parent), dot_(dot) {
+        setObjectName(u"loginChip"_s);
+        setTextFormat(Qt::PlainText);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QLabel::paintEvent(event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(dot_);
+        painter.drawEllipse(QPointF(19.5, height() / 2.0), 4, 4);
+    }
+
+private:
+    QColor dot_;
+};
+
 QFrame* makePanel(QWidget* parent, const QString& title, const QString& iconName,
                   const QColor& accent, SketchKind kind, const QRect& geometry) {
     auto* panel = new QFrame(parent);
@@ -174,11 +198,7 @@ QFrame* makePanel(QWidget* parent, const QString& title, const QString& iconName
 }
 
 QLabel* makeChip(QWidget* parent, const QString& text, const QColor& dot, const QPoint& at) {
-    auto* chip = new QLabel(parent);
-    chip->setObjectName(u"loginChip"_s);
-    chip->setTextFormat(Qt::RichText);
-    chip->setText(u"<span style=\"color:%1;\">●</span>&nbsp;&nbsp;%2"_s.arg(dot.name(), text));
-    chip->setAccessibleName(text);
+    auto* chip = new Chip(text, dot, parent);
     chip->adjustSize();
     chip->move(at);
     addShadow(chip, 24, 6, 60);
@@ -204,7 +224,7 @@ LoginVisualPane::LoginVisualPane(QWidget* parent) : QWidget(parent) {
             color: #ffffff; font-size: 12px; font-weight: 500;
             background: rgba(255, 255, 255, 0.16);
             border: 1px solid rgba(255, 255, 255, 0.35);
-            border-radius: 15px; padding: 6px 14px;
+            border-radius: 15px; padding: 6px 14px 6px 32px;
         }
     )"_s);
 
