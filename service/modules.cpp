@@ -4,6 +4,7 @@
 #include "service/customers/customer_routes.h"
 #include "service/files/file_routes.h"
 #include "service/orders/order_routes.h"
+#include "service/orders/order_form_routes.h"
 #include "service/seed/customer_seed.h"
 #include "service/seed/demo_seed.h"
 #include "service/seed/order_seed.h"
@@ -24,6 +25,7 @@ void registerServiceModules(ServiceContext& context) {
     registerStoreRoutes(context);
     registerTourRoutes(context);
     registerOrderRoutes(context);
+    registerOrderFormRoutes(context);
     registerCustomerRoutes(context);
 }
 

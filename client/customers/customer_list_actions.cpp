@@ -12,6 +12,7 @@
 #include "client/customers/customer_import_dialog.h"
 #include "client/customers/customer_list_presentation.h"
 #include "client/customers/customer_list_view.h"
+#include "client/orders/order_form_opener.h"
 #include "client/customers/customer_permissions.h"
 #include "client/modules/dialogs/action_dialog_payload.h"
 #include "client/modules/dialogs/module_action_in_page.h"
@@ -204,8 +205,13 @@ void CustomerListView::runRowAction(const QString& key, const CustomerRecord& cu
     if (key == kFollowUpAction) {
         openCustomerFollowUp(context_, this, customer, {});
     } else if (key == kOrderAction) {
-        // Order creation comes with its own window; until then the shared notice.
-        ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"下单"_s));
+        const QJsonObject customerPreset{{u"id"_s, customer.customerId},
+                                         {u"name"_s, customer.customerName},
+                                         {u"phone"_s, customer.phone}};
+        const QJsonObject options{{u"initialCustomer"_s, customerPreset},
+                                  {u"originWindowLabel"_s, u"main"_s}};
+        if (!orders::openOrderForm(this, context_, options))
+            ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"下单"_s));
     } else if (key == kDeleteAction) {
         if (!userMay(permission::kDelete)) {
             ui::toastWarning(this, u"当前账号暂无删除客户权限"_s);

@@ -1,5 +1,7 @@
 #include "client/modules/page/module_page_install.h"
 
+#include "client/orders/views/order_create_window.h"
+
 #include "client/core/routing/page_view_registry.h"
 #include "client/core/routing/router.h"
 #include "client/core/window/window_context.h"
@@ -28,6 +30,7 @@ void installModulePage() {
     core::PageViewRegistry::shared().add(core::PageView::ModulePage, &createModulePage);
     core::Router::setSharedOrdersLoader(&loadOrderList);
     registerModuleDialogWindows();
+    orders::views::installOrderForms();
 }
 
 }  // namespace xianyue::modules

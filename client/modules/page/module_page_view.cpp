@@ -1,5 +1,7 @@
 #include "client/modules/page/module_page_view.h"
 
+#include "client/orders/views/order_create_window.h"
+
 #include "client/core/access/permissions.h"
 #include "client/core/api/api_error.h"
 #include "client/core/common/ids.h"
@@ -264,6 +266,8 @@ void ModulePageView::applyTabConfiguration() {
             } else if (isExportAction(action)) {
                 exportMatchingOrders(context_, this, currentQuery(), store_.orderTotal(),
                                      action.label);
+            } else if (action.label == u"新增订单") {
+                orders::views::openOrderCreate(this, context_, {}, std::nullopt);
             } else {
                 showNotYetAvailable(action.label);
             }
@@ -666,6 +670,8 @@ void ModulePageView::runRowAction(const QString& label, const QJsonObject& recor
         openDetail(record, label);
     } else if (label == u"新增收款") {
         openPaymentForm(record);
+    } else if (label == u"编辑") {
+        orders::views::openOrderCreate(this, context_, {}, record);
     } else {
         showNotYetAvailable(label);
     }
