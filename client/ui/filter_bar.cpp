@@ -19,6 +19,15 @@ int slotsOf(const FilterSpec& filter) {
     return filter.kind == FilterKind::DateRange ? 2 : 1;
 }
 
+// The last widget of the focus chain that belongs to container (or container itself).
+QWidget* lastInFocusChain(QWidget* container) {
+    QWidget* last = container;
+    for (QWidget* w = container->nextInFocusChain(); w != container && container->isAncestorOf(w);
+         w = w->nextInFocusChain())
+        last = w;
+    return last;
+}
+
 }  // namespace
 
 FilterBar::FilterBar(QWidget* parent)
@@ -76,8 +85,20 @@ void FilterBar::setFilters(const QList<FilterSpec>& filters) {
         m_cells.append(cell);
     }
     placeCells();
+    restoreTabOrder();
     setVisible(!m_filters.isEmpty());
     m_silent = false;
+}
+
+void FilterBar::restoreTabOrder() {
+    // New controls join the window's focus chain at its end, after the table and the pager;
+    // put them back where the bar stands, in the order they are shown, the expand button last.
+    QWidget* previous = this;
+    for (QWidget* cell : std::as_const(m_cells)) {
+        QWidget::setTabOrder(previous, cell);
+        previous = lastInFocusChain(cell);
+    }
+    QWidget::setTabOrder(previous, m_expand);
 }
 
 QWidget* FilterBar::makeControl(const FilterSpec& filter) {

@@ -75,6 +75,7 @@ Q_SIGNALS:
     void expandedToggled(bool expanded);
 
 private:
+    void restoreTabOrder();
     QWidget* makeControl(const FilterSpec& filter);
     void applyChoices(const QString& key);
     void placeCells();

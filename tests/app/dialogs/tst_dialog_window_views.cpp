@@ -298,7 +298,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inDialogWindow");
         QTest::addColumn<bool>("closesOnOutsideClick");
         QTest::addColumn<bool>("closedByOutsideClick");
-        QTest::newRow("page") << false << true << true;
+        QTest::newRow("page, read-only content opts in") << false << true << true;
         QTest::newRow("page, dialog keeps itself open") << false << false << false;
         QTest::newRow("dialog window") << true << true << false;
     }
@@ -315,6 +315,7 @@ private Q_SLOTS:
         auto* form = new QLineEdit;
         form->setAccessibleName(u"姓名"_s);
         QPointer<app::InWindowDialog> dialog = new app::InWindowDialog(&page, u"账号设置"_s, 680);
+        QVERIFY(!dialog->closesOnOutsideClick());  // a form keeps its input unless told
         dialog->setClosesOnOutsideClick(closesOnOutsideClick);
         dialog->setBody(form);
         bool finished = false;
