@@ -1,5 +1,8 @@
 #include "client/ui/data_table.h"
 
+#include "client/ui/activation.h"
+#include "client/ui/data_table_accessible.h"
+
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -315,9 +318,10 @@ DataTable::DataTable(QWidget* parent)
       m_leftShadow(new EdgeShadow(true, this)),
       m_rightShadow(new EdgeShadow(false, this)),
       m_corner(new QWidget(this)),
-      m_selectAll(new QCheckBox(m_corner)),
+      m_selectAll(new ActivationCheckBox(m_corner)),
       m_emptyLabel(new QLabel(this)),
       m_loading(new LoadingOverlay(this)) {
+    installDataTableAccessible();
     setAccessibleName(QStringLiteral("数据表格"));
     // Tab leaves the table for the pager and what follows; arrows move inside it.
     setTabKeyNavigation(false);
