@@ -4,6 +4,7 @@
 #include "client/ui/search_box.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/style.h"
+#include "client/ui/tab_order.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -17,15 +18,6 @@ constexpr int kColumns = 4;
 
 int slotsOf(const FilterSpec& filter) {
     return filter.kind == FilterKind::DateRange ? 2 : 1;
-}
-
-// The last widget of the focus chain that belongs to container (or container itself).
-QWidget* lastInFocusChain(QWidget* container) {
-    QWidget* last = container;
-    for (QWidget* w = container->nextInFocusChain(); w != container && container->isAncestorOf(w);
-         w = w->nextInFocusChain())
-        last = w;
-    return last;
 }
 
 }  // namespace
@@ -86,19 +78,24 @@ void FilterBar::setFilters(const QList<FilterSpec>& filters) {
     }
     placeCells();
     restoreTabOrder();
+    Q_EMIT controlsChanged();
     setVisible(!m_filters.isEmpty());
     m_silent = false;
+    Q_EMIT controlsChanged();
 }
 
 void FilterBar::restoreTabOrder() {
-    // New controls join the window's focus chain at its end, after the table and the pager;
-    // put them back where the bar stands, in the order they are shown, the expand button last.
-    QWidget* previous = this;
+    // Rebuilt controls join the window's focus chain at its end; put them back where the bar
+    // stands, in the order they are shown, the expand button last.
+    QList<QWidget*> controls;
     for (QWidget* cell : std::as_const(m_cells)) {
-        QWidget::setTabOrder(previous, cell);
-        previous = lastInFocusChain(cell);
+        for (QWidget* w : cell->findChildren<QWidget*>()) {
+            if (isTabStop(w) && w->window() == window())  // not a select's own popup
+                controls.append(w);
+        }
     }
-    QWidget::setTabOrder(previous, m_expand);
+    controls.append(m_expand);
+    placeInTabOrder(this, controls);
 }
 
 QWidget* FilterBar::makeControl(const FilterSpec& filter) {
@@ -236,6 +233,8 @@ bool FilterBar::isExpandable() const {
 void FilterBar::setExpanded(bool expanded) {
     m_expanded = expanded;
     placeCells();
+    restoreTabOrder();
+    Q_EMIT controlsChanged();
 }
 
 void FilterBar::placeCells() {

@@ -178,7 +178,6 @@ QLabel* makeChip(QWidget* parent, const QString& text, const QColor& dot, const 
     chip->setObjectName(u"loginChip"_s);
     chip->setTextFormat(Qt::RichText);
     chip->setText(u"<span style=\"color:%1;\">●</span>&nbsp;&nbsp;%2"_s.arg(dot.name(), text));
-    chip->setAccessibleName(text);
     chip->adjustSize();
     chip->move(at);
     addShadow(chip, 24, 6, 60);
