@@ -60,6 +60,21 @@ private:
     QAbstractButton* button() const { return static_cast<QAbstractButton*>(object()); }
 };
 
+class ActivationCheckBoxAccessible : public ActivationButtonAccessible {
+public:
+    explicit ActivationCheckBoxAccessible(QCheckBox* box) : ActivationButtonAccessible(box) {}
+
+    QAccessible::Role role() const override { return QAccessible::CheckBox; }
+
+    QAccessible::State state() const override {
+        QAccessible::State state = ActivationButtonAccessible::state();
+        const auto* box = static_cast<const QCheckBox*>(object());
+        state.checked = box->checkState() == Qt::Checked;
+        state.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+        return state;
+    }
+};
+
 // The closed select: a combo box to the screen reader, whose press opens the options.
 class SelectFieldAccessible : public QAccessibleWidget {
 public:
@@ -100,6 +115,9 @@ QAccessibleInterface* kitAccessibleFactory(const QString& className, QObject* ob
     if (className == QLatin1String(ActivationButton::staticMetaObject.className())) {
         return new ActivationButtonAccessible(static_cast<ActivationButton*>(object));
     }
+    if (className == QLatin1String(ActivationCheckBox::staticMetaObject.className())) {
+        return new ActivationCheckBoxAccessible(static_cast<ActivationCheckBox*>(object));
+    }
     if (className == QLatin1String(SelectField::staticMetaObject.className())) {
         return new SelectFieldAccessible(static_cast<SelectField*>(object));
     }
@@ -110,6 +128,10 @@ QAccessibleInterface* kitAccessibleFactory(const QString& className, QObject* ob
 
 ActivationButton::ActivationButton(const QString& text, QWidget* parent)
     : QPushButton(text, parent) {
+    installAccessibleActivation();
+}
+
+ActivationCheckBox::ActivationCheckBox(QWidget* parent) : QCheckBox(parent) {
     installAccessibleActivation();
 }
 

@@ -14,6 +14,7 @@
 // - the closed face of the kit's selects (SelectField), a plain widget: its press action opens it
 //   like a click, Space or Return.
 
+#include <QCheckBox>
 #include <QPushButton>
 
 namespace xianyue::ui {
@@ -23,6 +24,15 @@ class ActivationButton : public QPushButton {
 
 public:
     explicit ActivationButton(const QString& text, QWidget* parent = nullptr);
+};
+
+// A check box whose accessible toggle and press both click it: Qt's own toggle only flips the
+// box without clicked(), so an owner acting on clicked() (e.g. "全选") would never hear of it.
+class ActivationCheckBox : public QCheckBox {
+    Q_OBJECT
+
+public:
+    explicit ActivationCheckBox(QWidget* parent = nullptr);
 };
 
 // Makes the kit's accessible interfaces known to Qt. The controls above call it themselves;

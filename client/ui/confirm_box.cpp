@@ -45,6 +45,12 @@ ConfirmBox::ConfirmBox(QWidget* anchor, const ConfirmOptions& options)
       m_cancel(new QPushButton(options.cancelText, card())) {
     setAccessibleName(options.title);
     card()->setAccessibleName(options.title);
+    // The question goes with whatever takes focus, so a screen reader landing on "取消" hears
+    // what is being asked.
+    const QString question = options.message.isEmpty() ? options.title : options.message;
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(card()),
+                       static_cast<QWidget*>(m_confirm), static_cast<QWidget*>(m_cancel)})
+        w->setAccessibleDescription(question);
     setCardWidth(420);
 
     auto* layout = new QVBoxLayout(card());

@@ -1,5 +1,8 @@
 #include "client/ui/data_table.h"
 
+#include "client/ui/activation.h"
+#include "client/ui/data_table_accessible.h"
+
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
@@ -71,8 +74,10 @@ void paintCheckBox(QPainter* p, const QRect& area, Qt::CheckState state) {
 // delegates. The kit's delegates paint whole cells (ground, text, focus), so QTableView's
 // per-cell style panel, which is slow under a style sheet, is left out. Where no cell is, the
 // view's base is filled when the viewport paints opaquely.
+// `focused`: whether the table owning the cells has the keyboard (a pinned overlay never takes
+// focus itself, but shows the table's current cell like the table does).
 void paintCells(const QTableView& view, const QStyleOptionViewItem& base, QPainter& painter,
-                const QRegion& region) {
+                const QRegion& region, bool focused) {
     const QAbstractItemModel* model = view.model();
     const QHeaderView* rows = view.verticalHeader();
     const QHeaderView* columns = view.horizontalHeader();
@@ -81,7 +86,6 @@ void paintCells(const QTableView& view, const QStyleOptionViewItem& base, QPaint
     const QItemSelectionModel* selection = view.selectionModel();
     const QModelIndex root = view.rootIndex();
     const QModelIndex current = view.currentIndex();
-    const bool focused = view.hasFocus() || view.viewport()->hasFocus();
     QStyleOptionViewItem option = base;
 
     for (const QRect& area : region) {
@@ -261,7 +265,8 @@ protected:
         QStyleOptionViewItem option;
         initViewItemOption(&option);
         QPainter painter(viewport());
-        paintCells(*this, option, painter, event->region());
+        const QWidget* table = parentWidget();
+        paintCells(*this, option, painter, event->region(), table && table->hasFocus());
     }
 };
 
@@ -313,10 +318,13 @@ DataTable::DataTable(QWidget* parent)
       m_leftShadow(new EdgeShadow(true, this)),
       m_rightShadow(new EdgeShadow(false, this)),
       m_corner(new QWidget(this)),
-      m_selectAll(new QCheckBox(m_corner)),
+      m_selectAll(new ActivationCheckBox(m_corner)),
       m_emptyLabel(new QLabel(this)),
       m_loading(new LoadingOverlay(this)) {
+    installDataTableAccessible();
     setAccessibleName(QStringLiteral("数据表格"));
+    // Tab leaves the table for the pager and what follows; arrows move inside it.
+    setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
     setAlternatingRowColors(false);
@@ -1081,6 +1089,19 @@ void DataTable::keyPressEvent(QKeyEvent* event) {
     QTableView::keyPressEvent(event);
 }
 
+void DataTable::focusInEvent(QFocusEvent* event) {
+    QTableView::focusInEvent(event);
+    // The overlays paint the current cell of pinned columns only while the table has focus.
+    m_left->viewport()->update();
+    m_right->viewport()->update();
+}
+
+void DataTable::focusOutEvent(QFocusEvent* event) {
+    QTableView::focusOutEvent(event);
+    m_left->viewport()->update();
+    m_right->viewport()->update();
+}
+
 // ---------------------------------------------------------------- geometry
 
 void DataTable::updateOpacities() {
@@ -1116,7 +1137,7 @@ void DataTable::paintEvent(QPaintEvent* event) {
     QStyleOptionViewItem option;
     initViewItemOption(&option);
     QPainter painter(viewport());
-    paintCells(*this, option, painter, region);
+    paintCells(*this, option, painter, region, hasFocus() || viewport()->hasFocus());
 }
 
 void DataTable::scrollContentsBy(int dx, int dy) {

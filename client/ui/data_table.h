@@ -56,6 +56,8 @@ public:
     void selectAllRows();
     bool isRowSelectable(int row) const;
     void clearRowSelection();
+    // The "全选" box in the head of the selection column.
+    QCheckBox* selectAllBox() const { return m_selectAll; }
 
     // --- pinned columns
     void setPinningEnabled(bool enabled);
@@ -77,6 +79,11 @@ public:
     // Where a row's action button is drawn, in the table's coordinates (empty when the row shows
     // no such button, e.g. because it is out of view or collapsed behind "更多").
     QRect rowActionRect(int row, const QString& key) const;
+    // Whether a column is an "操作" column (its cells show the row actions).
+    bool isActionColumn(int column) const;
+    // Offers the row's actions as a menu at globalPos (the overflow and the context menu);
+    // keys limits the entries (empty: all).
+    void showActionMenu(int row, const QStringList& keys, const QPoint& globalPos);
 
     // --- appearance
     void setEmptyText(const QString& text);
@@ -123,6 +130,8 @@ protected:
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
@@ -145,11 +154,9 @@ private:
     void setHoverRow(int row);
     void updateHoverAction(QAbstractItemView* view, const QPoint& pos);
     void triggerAction(const QModelIndex& index, const QString& key);
-    void showActionMenu(int row, const QStringList& keys, const QPoint& globalPos);
     void rememberState();
     void restoreState();
     QString headerText(int column) const;
-    bool isActionColumn(int column) const;
     QString columnKey(int column) const;
     void updateEmptyLabel();
 

@@ -66,6 +66,7 @@ void Drawer::setTitle(const QString& title) {
     m_title->setText(title);
     setAccessibleName(title);
     card()->setAccessibleName(title);
+    m_scroll->setAccessibleName(title);
     m_close->setAccessibleName(QStringLiteral("关闭") + title);
     m_close->setToolTip(QStringLiteral("关闭"));
 }

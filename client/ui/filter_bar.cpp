@@ -4,6 +4,7 @@
 #include "client/ui/search_box.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/style.h"
+#include "client/ui/tab_order.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -76,8 +77,25 @@ void FilterBar::setFilters(const QList<FilterSpec>& filters) {
         m_cells.append(cell);
     }
     placeCells();
+    restoreTabOrder();
+    Q_EMIT controlsChanged();
     setVisible(!m_filters.isEmpty());
     m_silent = false;
+    Q_EMIT controlsChanged();
+}
+
+void FilterBar::restoreTabOrder() {
+    // Rebuilt controls join the window's focus chain at its end; put them back where the bar
+    // stands, in the order they are shown, the expand button last.
+    QList<QWidget*> controls;
+    for (QWidget* cell : std::as_const(m_cells)) {
+        for (QWidget* w : cell->findChildren<QWidget*>()) {
+            if (isTabStop(w) && w->window() == window())  // not a select's own popup
+                controls.append(w);
+        }
+    }
+    controls.append(m_expand);
+    placeInTabOrder(this, controls);
 }
 
 QWidget* FilterBar::makeControl(const FilterSpec& filter) {
@@ -215,6 +233,8 @@ bool FilterBar::isExpandable() const {
 void FilterBar::setExpanded(bool expanded) {
     m_expanded = expanded;
     placeCells();
+    restoreTabOrder();
+    Q_EMIT controlsChanged();
 }
 
 void FilterBar::placeCells() {

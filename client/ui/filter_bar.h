@@ -73,8 +73,12 @@ Q_SIGNALS:
     void rangeChanged(const QString& key, const QString& start, const QString& end);
     // The user showed or hid the further filters.
     void expandedToggled(bool expanded);
+    // The controls were made anew or shown or hidden (a rebuild, expanding); whoever orders the
+    // page's Tab stops orders them again.
+    void controlsChanged();
 
 private:
+    void restoreTabOrder();
     QWidget* makeControl(const FilterSpec& filter);
     void applyChoices(const QString& key);
     void placeCells();

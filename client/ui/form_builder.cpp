@@ -160,7 +160,6 @@ void FormBuilder::setFields(const QList<FormFieldDescription>& descriptions) {
         if (description.required) {
             auto* mark = new QLabel(QStringLiteral("*"), field.box);
             mark->setObjectName(QStringLiteral("requiredMark"));
-            mark->setAccessibleName(QStringLiteral("必填"));
             labelRow->addWidget(mark);
         }
         field.label = new QLabel(description.label, field.box);
@@ -177,6 +176,9 @@ void FormBuilder::setFields(const QList<FormFieldDescription>& descriptions) {
         field.editor->setParent(field.box);
         field.editor->setProperty("fieldKey", description.key);
         nameControl(field.editor, description.label);
+        // The mark is only drawn; a screen reader hears "必填" with the field itself.
+        if (description.required)
+            field.editor->setAccessibleDescription(QStringLiteral("必填"));
         field.editor->setEnabled(!description.disabled);
         field.label->setBuddy(field.editor);
         boxLayout->addWidget(field.editor);
@@ -240,7 +242,8 @@ QWidget* FormBuilder::createEditor(const FormFieldDescription& description) {
                 connect(picker, &RemoteSelect::selectionChanged, this, edited);
                 return picker;
             }
-            if (!description.remoteSource.isEmpty() && m_remoteSources.contains(description.remoteSource)) {
+            if (!description.remoteSource.isEmpty() &&
+                m_remoteSources.contains(description.remoteSource)) {
                 auto* input = new RemoteSelect(this);
                 input->setMultiple(true);
                 input->setFetch(m_remoteSources.value(description.remoteSource));
@@ -455,7 +458,8 @@ void FormBuilder::updateVisibility() {
 }
 
 bool FormBuilder::isWide(const Field& field) const {
-    return field.description.type == FieldType::Textarea || field.description.type == FieldType::CustomFields;
+    return field.description.type == FieldType::Textarea ||
+           field.description.type == FieldType::CustomFields;
 }
 
 void FormBuilder::relayout() {

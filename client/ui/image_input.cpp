@@ -28,7 +28,6 @@ ImageInput::ImageInput(QWidget* parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(12);
     m_avatar->setFixedSize(avatarSize, avatarSize);
-    m_avatar->setAccessibleName(QStringLiteral("图片预览"));
     layout->addWidget(m_avatar);
     m_choose->setAccessibleName(QStringLiteral("选择图片"));
     m_remove->setAccessibleName(QStringLiteral("移除"));
@@ -131,6 +130,9 @@ void ImageInput::showAvatar() {
     p.drawPath(circle);
     p.end();
     m_avatar->setPixmap(QPixmap::fromImage(canvas));
+    // The preview says whether a picture is chosen, which is all it shows.
+    m_avatar->setAccessibleName(picture.isNull() ? QStringLiteral("图片预览：未选择图片")
+                                                 : QStringLiteral("图片预览：已选择图片"));
     m_remove->setEnabled(!m_value.isEmpty());
 }
 

@@ -66,7 +66,6 @@ ImageViewer::ImageViewer(QWidget* anchor, QStringList addresses, int start)
     connect(closeButton, &QPushButton::clicked, this, &ImageViewer::reject);
 
     m_picture->setAlignment(Qt::AlignCenter);
-    m_picture->setAccessibleName(u"图片"_s);
     m_scroll->setWidget(m_picture);
     m_scroll->setAlignment(Qt::AlignCenter);
     m_scroll->setFrameShape(QFrame::NoFrame);
@@ -120,6 +119,7 @@ void ImageViewer::loadCurrent() {
     m_buttons.value(u"上一张"_s)->setEnabled(m_index > 0);
     m_buttons.value(u"下一张"_s)->setEnabled(m_index + 1 < m_addresses.size());
     if (m_addresses.isEmpty()) {
+        m_picture->setAccessibleName(QString());  // the text it shows is what is read
         m_picture->setText(u"暂无图片"_s);
         return;
     }
@@ -151,6 +151,7 @@ void ImageViewer::render() {
     const QImage image = m_images.value(m_addresses.value(m_index));
     if (image.isNull()) {
         m_picture->setPixmap(QPixmap());
+        m_picture->setAccessibleName(QString());
         m_picture->setText(u"图片加载中或无法显示"_s);
         m_picture->adjustSize();
         return;
@@ -159,6 +160,8 @@ void ImageViewer::render() {
     m_picture->setPixmap(QPixmap::fromImage(
         image.scaled(size, Qt::KeepAspectRatio, Qt::SmoothTransformation)));
     m_picture->resize(size);
+    // A picture has no text: it is read as which picture of how many, and at what size.
+    m_picture->setAccessibleName(u"图片 %1，%2%"_s.arg(positionText()).arg(qRound(m_zoom * 100)));
     m_buttons.value(u"放大"_s)->setEnabled(m_zoom < kMaxZoom);
     m_buttons.value(u"缩小"_s)->setEnabled(m_zoom > kMinZoom);
 }

@@ -23,6 +23,8 @@ public:
     static InWindowDialog* openWith(QWidget* anchor, const QString& title, QWidget* form,
                                     int width = 840);
 
+    // Off by default: a stray click must never lose typed input, so a form closes only by its
+    // buttons or Esc. Read-only content may opt in.
     void setClosesOnOutsideClick(bool closes) { m_closesOnOutsideClick = closes; }
     bool closesOnOutsideClick() const { return m_closesOnOutsideClick && !m_fillsWindow; }
     bool fillsWindow() const { return m_fillsWindow; }
@@ -35,7 +37,7 @@ protected:
 private:
     void fillWindow();
 
-    bool m_closesOnOutsideClick = true;
+    bool m_closesOnOutsideClick = false;
     bool m_fillsWindow = false;
 };
 

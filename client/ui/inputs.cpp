@@ -32,6 +32,22 @@ void placeBelow(QWidget* popup, QWidget* field, const QSize& size) {
     popup->move(at);
 }
 
+// The keys every picker field shares. Alt+Down and F4 open its list, as on a combo box. Enter
+// takes the typed text as the value before anyone listening to returnPressed (a form that submits)
+// sees it; QLineEdit itself would only commit after that. True when the key is handled.
+template <typename Commit, typename Open>
+bool handlePickerKey(QKeyEvent* event, Commit commit, Open open) {
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if ((event->key() == Qt::Key_Down && modifiers == Qt::AltModifier) ||
+        (event->key() == Qt::Key_F4 && modifiers == Qt::NoModifier)) {
+        open();
+        return true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        commit();
+    return false;
+}
+
 }  // namespace
 
 bool isDayText(const QString& text) {
@@ -118,6 +134,13 @@ void DateInput::commitText() {
     }
 }
 
+void DateInput::keyPressEvent(QKeyEvent* event) {
+    if (handlePickerKey(
+            event, [this] { commitText(); }, [this] { openCalendar(); }))
+        return;
+    QLineEdit::keyPressEvent(event);
+}
+
 void DateInput::apply(const QString& day) {
     if (text() != day)
         setText(day);
@@ -188,6 +211,13 @@ void TimeInput::commitText() {
         apply(text);
     else
         setText(m_value);
+}
+
+void TimeInput::keyPressEvent(QKeyEvent* event) {
+    if (handlePickerKey(
+            event, [this] { commitText(); }, [this] { openList(); }))
+        return;
+    QLineEdit::keyPressEvent(event);
 }
 
 void TimeInput::apply(const QString& time) {

@@ -64,6 +64,9 @@ public:
 Q_SIGNALS:
     void valueChanged(const QString& day);
 
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     void commitText();
     void apply(const QString& day);
@@ -84,6 +87,9 @@ public:
 
 Q_SIGNALS:
     void valueChanged(const QString& time);
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void commitText();

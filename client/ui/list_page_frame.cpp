@@ -1,5 +1,7 @@
 #include "client/ui/list_page_frame.h"
 
+#include "client/ui/tab_order.h"
+
 #include "client/ui/data_table.h"
 #include "client/ui/filter_bar.h"
 #include "client/ui/page_header.h"
@@ -14,6 +16,7 @@
 #include <QLabel>
 #include <QScrollArea>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace xianyue::ui {
@@ -118,6 +121,7 @@ void ListPageFrame::buildTableCard() {
     cardLayout->addWidget(m_tabRow);
 
     m_filterBar = new FilterBar(card);
+    connect(m_filterBar, &FilterBar::controlsChanged, this, &ListPageFrame::orderTabsSoon);
     m_filterBar->hide();
     cardLayout->addWidget(m_filterBar);
 
@@ -226,10 +230,27 @@ void ListPageFrame::syncTableSelection() {
     m_syncingSelection = false;
 }
 
+void ListPageFrame::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // Header actions, tab-row buttons and rebuilt filters are made after the parts around them.
+    orderTabsSoon();
+}
+
+void ListPageFrame::orderTabsSoon() {
+    // Tab follows what is seen, not the order things were made. Once laid out: a scrolling
+    // page places its content only after it is shown, new controls only after their layout ran.
+    if (isVisible())
+        QTimer::singleShot(0, this, [this] { orderTabsAsSeen(this); });
+}
+
 void ListPageFrame::updateSelectionBar() {
     const qsizetype count = m_controller->selectedIds().size();
     m_selectionLabel->setText(QStringLiteral("已选择 %1 条").arg(count));
+    const bool wasShown = m_selectionBar->isVisible();
     m_selectionBar->setVisible(count > 0);
+    // The batch buttons join Tab where they appear, once the row has its new layout.
+    if (m_selectionBar->isVisible() != wasShown)
+        orderTabsSoon();
 }
 
 }  // namespace xianyue::ui

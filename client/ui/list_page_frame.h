@@ -69,11 +69,15 @@ Q_SIGNALS:
     // Open the detail of this row of the page on screen.
     void rowOpenRequested(int row);
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
     void buildTableCard();
     void onTableSelectionChanged();
     void syncTableSelection();
     void updateSelectionBar();
+    void orderTabsSoon();
 
     QVBoxLayout* m_content = nullptr;
     DesktopPageHeader* m_header = nullptr;

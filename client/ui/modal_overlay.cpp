@@ -1,10 +1,12 @@
 #include "client/ui/modal_overlay.h"
 
 #include <QApplication>
+
 #include <QEvent>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace xianyue::ui {
 
@@ -103,6 +105,17 @@ void ModalOverlay::keyPressEvent(QKeyEvent* event) {
 void ModalOverlay::mousePressEvent(QMouseEvent* event) {
     // The backdrop swallows clicks; it does not close the card, so a stray click loses no input.
     event->accept();
+}
+
+bool modalOpenIn(const QWidget* widget) {
+    if (!widget)
+        return false;
+    const QWidget* window = widget->window();
+    const QList<ModalOverlay*> overlays =
+        window->findChildren<ModalOverlay*>(QString(), Qt::FindDirectChildrenOnly);
+    return std::any_of(overlays.begin(), overlays.end(), [](const ModalOverlay* overlay) {
+        return overlay->isVisible() && !overlay->isFinished();
+    });
 }
 
 bool ModalOverlay::focusNextPrevChild(bool next) {

@@ -54,4 +54,8 @@ private:
     QPointer<QWidget> m_previousFocus;
 };
 
+// True while an in-window modal is open over the window that holds widget: the page's own
+// shortcuts stay off until it closes.
+bool modalOpenIn(const QWidget* widget);
+
 }  // namespace xianyue::ui

@@ -96,6 +96,15 @@ DesktopPagination::DesktopPagination(QWidget* parent)
     layout->addWidget(m_jump);
     layout->addWidget(new QLabel(QStringLiteral("页"), this));
 
+    // Tab follows the row as it is seen: the page buttons were made after the arrows and the
+    // jump input, so the chain is set once here.
+    QList<QWidget*> chain{m_sizeBox, m_prev};
+    for (QPushButton* button : std::as_const(m_pageButtons))
+        chain.append(button);
+    chain << m_next << m_jump;
+    for (qsizetype i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain.at(i - 1), chain.at(i));
+
     setPageSizes(m_pageSizes);
 }
 

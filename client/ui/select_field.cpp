@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -99,9 +100,14 @@ void SelectField::setTags(const QList<SelectOption>& chosen, bool collapsed) {
         remove->setIconSize(QSize(10, 10));
         remove->setFixedSize(16, 16);
         remove->setAccessibleName(QStringLiteral("移除") + chosen[i].label);
-        remove->setFocusPolicy(Qt::NoFocus);
+        // Reachable with Tab (a click leaves the focus where it was).
+        remove->setFocusPolicy(Qt::TabFocus);
         const QString value = chosen[i].value;
-        connect(remove, &QToolButton::clicked, this, [this, value] { Q_EMIT tagRemoved(value); });
+        connect(remove, &QToolButton::clicked, this, [this, value] {
+            // The mark goes with its tag; the keyboard stays on the field.
+            setFocus(Qt::OtherFocusReason);
+            Q_EMIT tagRemoved(value);
+        });
         tagLayout->addWidget(remove);
         m_tagLayout->addWidget(tag);
         m_tags.append(tag);
@@ -165,6 +171,20 @@ void SelectField::changeEvent(QEvent* event) {
 
 // ---------------------------------------------------------------- OptionPopup
 
+namespace {
+
+// Paints options as usual but leaves their check state to the owner.
+class OptionDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    bool editorEvent(QEvent*, QAbstractItemModel*, const QStyleOptionViewItem&,
+                     const QModelIndex&) override {
+        return false;
+    }
+};
+
+}  // namespace
+
 OptionPopup::OptionPopup(QWidget* owner)
     : QFrame(owner, Qt::Popup),
       m_search(new QLineEdit(this)),
@@ -189,12 +209,42 @@ OptionPopup::OptionPopup(QWidget* owner)
     m_message->hide();
     layout->addWidget(m_message);
 
-    auto activate = [this](QListWidgetItem* item) {
-        if (item && (item->flags() & Qt::ItemIsEnabled))
-            Q_EMIT optionActivated(item->data(valueRole).toString());
-    };
-    connect(m_list, &QListWidget::itemClicked, this, activate);
-    connect(m_list, &QListWidget::itemActivated, this, activate);
+    connect(m_list, &QListWidget::itemClicked, this, &OptionPopup::activate);
+    connect(m_list, &QListWidget::itemActivated, this, &OptionPopup::activate);
+    // The owner decides what a check means: the list must not flip a painted check by itself
+    // (Space or a click on the box) without the value changing.
+    m_list->setItemDelegate(new OptionDelegate(m_list));
+    m_list->installEventFilter(this);
+    // A screen reader chooses an option by selecting its cell, without moving the current item
+    // as the keyboard and the mouse do; such a selection chooses like a click.
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& selected) {
+                if (m_filling)
+                    return;
+                for (const QModelIndex& index : selected.indexes()) {
+                    if (index != m_list->currentIndex()) {
+                        activate(m_list->item(index.row()));
+                        return;
+                    }
+                }
+            });
+}
+
+void OptionPopup::activate(QListWidgetItem* item) {
+    if (item && !item->isHidden() && (item->flags() & Qt::ItemIsEnabled))
+        Q_EMIT optionActivated(item->data(valueRole).toString());
+}
+
+bool OptionPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // Space chooses (or, with check boxes, ticks and unticks) like a click.
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            activate(m_list->currentItem());
+            return true;
+        }
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void OptionPopup::setSearchVisible(bool visible) {
@@ -210,6 +260,8 @@ void OptionPopup::setFooter(QWidget* footer) {
 void OptionPopup::setOptions(const QList<SelectOption>& options, const QStringList& chosen,
                              bool checkable) {
     const int keep = m_list->currentRow();
+    const bool wasFilling = m_filling;
+    m_filling = true;
     m_list->clear();
     for (const SelectOption& option : options) {
         auto* item = new QListWidgetItem(option.label, m_list);
@@ -226,7 +278,8 @@ void OptionPopup::setOptions(const QList<SelectOption>& options, const QStringLi
         item->setFlags(flags);
     }
     if (keep >= 0 && keep < m_list->count())
-        m_list->setCurrentRow(keep);
+        m_list->setCurrentRow(keep, QItemSelectionModel::NoUpdate);
+    m_filling = wasFilling;
 }
 
 void OptionPopup::setMessage(const QString& text) {

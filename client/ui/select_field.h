@@ -80,12 +80,16 @@ Q_SIGNALS:
     void closed();
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    void activate(QListWidgetItem* item);
+
     QLineEdit* m_search;
     QListWidget* m_list;
+    bool m_filling = false;
     QLabel* m_message;
     QWidget* m_footer = nullptr;
 };

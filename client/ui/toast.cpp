@@ -1,5 +1,7 @@
 #include "client/ui/toast.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,6 +44,30 @@ QString iconOf(ToastKind kind) {
             return QStringLiteral("circle-x");
     }
     return QStringLiteral("info");
+}
+
+// A toast is an alert to assistive technology: its text is its name, and it is announced when it
+// appears (or appears again) without taking focus from the user's work.
+class ToastAccessible : public QAccessibleWidget {
+public:
+    explicit ToastAccessible(QWidget* toast)
+        : QAccessibleWidget(toast, QAccessible::AlertMessage) {}
+};
+
+QAccessibleInterface* toastAccessibleFactory(const QString& className, QObject* object) {
+    if (object && className == QLatin1String(Toast::staticMetaObject.className()))
+        return new ToastAccessible(static_cast<QWidget*>(object));
+    return nullptr;
+}
+
+void announce(Toast* toast) {
+    static const bool installed = [] {
+        QAccessible::installFactory(&toastAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    QAccessibleEvent event(toast, QAccessible::Alert);
+    QAccessible::updateAccessibility(&event);
 }
 
 }  // namespace
@@ -106,6 +132,7 @@ void Toast::repeat(int duration) {
     m_countLabel->setText(QStringLiteral("×%1").arg(m_count));
     m_countLabel->show();
     m_timer->start(duration);
+    announce(this);
 }
 
 ToastStack* ToastStack::of(QWidget* anchor) {
@@ -137,6 +164,7 @@ void ToastStack::push(ToastKind kind, const QString& text) {
     toast->start(duration);
     toast->show();
     relayout();
+    announce(toast);
 }
 
 QStringList ToastStack::messages() const {

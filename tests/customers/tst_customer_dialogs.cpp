@@ -13,13 +13,13 @@
 #include "client/customers/customer_pickers.h"
 #include "client/customers/customer_store.h"
 #include "client/modules/dialogs/module_action_dialog.h"
-#include "client/ui/accessibility_check.h"
 #include "client/ui/form_builder.h"
 #include "client/ui/inputs.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/toast.h"
 #include "customer_windows.h"
 #include "scripted_http_server.h"
+#include "tests/ui/accessibility_verify.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -263,7 +263,7 @@ void CustomerDialogsTest::batchControlsAreNamed() {
     for (BatchOperation operation :
          {BatchOperation::None, BatchOperation::Assign, BatchOperation::Store}) {
         dialog->chooseOperation(operation);
-        QCOMPARE(ui::controlsWithoutAccessibleName(dialog), QStringList());
+        VERIFY_ACCESSIBLE(dialog);
     }
 }
 

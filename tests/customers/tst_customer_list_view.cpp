@@ -12,7 +12,6 @@
 #include "client/customers/customer_list_view.h"
 #include "client/customers/customer_store.h"
 #include "client/modules/dialogs/module_action_dialog.h"
-#include "client/ui/accessibility_check.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
 #include "client/ui/filter_bar.h"
@@ -32,6 +31,7 @@
 #include "service/seed/seed_registry.h"
 #include "tests/core/session/session_test_bed.h"
 #include "tests/core/session/task_outcome.h"
+#include "tests/ui/accessibility_verify.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -415,7 +415,7 @@ void CustomerListViewTest::everyControlIsNamed() {
     auto view = window.open();
     QVERIFY(waitForRows(*view));
     view->frame()->filterBar()->setExpanded(true);
-    QCOMPARE(ui::controlsWithoutAccessibleName(view.get()), QStringList());
+    VERIFY_ACCESSIBLE(view.get());
 }
 
 QTEST_MAIN(CustomerListViewTest)

@@ -8,7 +8,7 @@
 #include "client/tours/product_store.h"
 #include "client/tours/views/tour_departure_plan_view.h"
 #include "client/tours/views/tour_product_management_view.h"
-#include "client/ui/accessibility_check.h"
+#include "tests/ui/accessibility_verify.h"
 #include "client/ui/filter_bar.h"
 #include "client/ui/list_page_frame.h"
 #include "client/ui/paged_list_controller.h"
@@ -132,7 +132,7 @@ void TourPagesTest::productFiltersReturnToTheFirstPageAndLoadOnce() {
     view.show();
     QSignalSpy shown(&view, &TourProductManagementView::rowsShown);
     QVERIFY(shown.wait(10000));
-    QVERIFY(ui::controlsWithoutAccessibleName(&view).isEmpty());
+    VERIFY_ACCESSIBLE(&view);
     ui::PagedListController* list = view.frame()->controller();
     QCOMPARE(list->pageSize(), 20);
     QCOMPARE(view.frame()->statisticCards().first()->value(), u"30"_s);
@@ -176,7 +176,7 @@ void TourPagesTest::planHoldsEveryDeparture() {
     QTRY_VERIFY_WITH_TIMEOUT(m_window->context.store<DepartureStore>().items().size() > 500, 20000);
     QTRY_VERIFY(view.filtered().size() > 500);
     QCOMPARE(view.visibleRows().size(), 5);
-    QVERIFY(ui::controlsWithoutAccessibleName(&view).isEmpty());
+    VERIFY_ACCESSIBLE(&view);
     const DeparturePlanStatistics s =
         planStatistics(m_window->context.store<DepartureStore>().items(), core::todayInShanghaiText());
     QCOMPARE(view.frame()->statisticCards().at(1)->value(), QString::number(s.departingToday));

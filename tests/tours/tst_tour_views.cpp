@@ -12,7 +12,7 @@
 #include "client/tours/views/departure_ledger_view.h"
 #include "client/tours/views/departure_record_dialog.h"
 #include "client/tours/views/product_form.h"
-#include "client/ui/accessibility_check.h"
+#include "tests/ui/accessibility_verify.h"
 #include "client/ui/month_calendar.h"
 #include "client/ui/rich_text_editor.h"
 #include "tests/core/session/task_outcome.h"
@@ -163,7 +163,7 @@ void TourViewsTest::savedRecordIsCleanedAndComplete() {
     ProductRouteFormDialog form(completeProduct(), {}, {}, actions);
     form.resize(1180, 860);
     form.show();
-    QVERIFY(ui::controlsWithoutAccessibleName(&form).isEmpty());
+    VERIFY_ACCESSIBLE(&form);
     QCOMPARE(form.saveButton()->text(), u"创建线路"_s);
     form.addItineraryDay();
     press(form.saveButton());

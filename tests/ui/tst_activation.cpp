@@ -8,8 +8,10 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 using namespace Qt::StringLiterals;
 using namespace xianyue::ui;
@@ -122,6 +124,58 @@ private Q_SLOTS:
         face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
         QTest::qWait(20);
         QVERIFY(!select->popup()->isVisible());
+    }
+
+    // In the open list, Space ticks and unticks the option and the value together, and a tag's
+    // remove mark is reachable with Tab.
+    void multiSelectChoosesFromTheKeyboard() {
+        QWidget window;
+        auto* select = new MultiSelectInput(&window);
+        select->setAccessibleName(u"门店"_s);
+        select->setCollapseTags(false);
+        select->setOptions({{u"一店"_s, u"s1"_s}, {u"二店"_s, u"s2"_s}});
+        window.resize(400, 300);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        select->setFocus();
+        QTest::keyClick(select, Qt::Key_Space);
+        QTRY_VERIFY(select->popup()->isVisible());
+        QListWidget* list = select->popup()->list();
+        list->setFocus();
+        list->setCurrentRow(1);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(select->values(), QStringList{u"s2"_s});
+        QCOMPARE(list->item(1)->checkState(), Qt::Checked);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(select->values(), QStringList());
+        QCOMPARE(list->item(1)->checkState(), Qt::Unchecked);
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(select->values(), QStringList{u"s2"_s});
+
+        // A screen reader's toggle on an option's cell chooses it as a click would.
+        QAccessibleInterface* options = QAccessible::queryAccessibleInterface(list);
+        QVERIFY(options && options->tableInterface());
+        QAccessibleInterface* first = options->tableInterface()->cellAt(0, 0);
+        QVERIFY(first && first->actionInterface());
+        QCOMPARE(first->text(QAccessible::Name), u"一店"_s);
+        first->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        QCOMPARE(select->values(), (QStringList{u"s2"_s, u"s1"_s}));
+        QCOMPARE(list->item(0)->checkState(), Qt::Checked);
+        QCOMPARE(list->currentRow(), 1);  // the keyboard's place is kept
+        select->setValues({u"s2"_s});
+        QTest::keyClick(list, Qt::Key_Escape);
+        QTRY_VERIFY(!select->popup()->isVisible());
+
+        QToolButton* remove = nullptr;
+        for (QToolButton* b : select->findChildren<QToolButton*>()) {
+            if (b->accessibleName() == u"移除二店")
+                remove = b;
+        }
+        QVERIFY(remove);
+        QVERIFY(remove->focusPolicy() & Qt::TabFocus);
+        QAccessible::queryAccessibleInterface(remove)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
+        QTRY_COMPARE(select->values(), QStringList());
     }
 };
 

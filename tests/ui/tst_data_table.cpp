@@ -1,4 +1,5 @@
 #include <QAccessible>
+#include <QAccessibleActionInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -7,10 +8,12 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QStaticText>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "client/ui/data_table.h"
 #include "client/ui/style.h"
@@ -123,6 +126,10 @@ private Q_SLOTS:
     void rowMenuWorksThroughItsAccessibleActions();
     void unselectableRowsStayOutOfSelectAll();
     void oneOpeningPerGesture();
+    void screenReaderReadsRows();
+    void screenReaderActsLikeTheMouse_data();
+    void screenReaderActsLikeTheMouse();
+    void tabLeavesTheTable();
     void sortAsksOwner();
     void emptyTextAndLoading();
     void columnsFillTheWidth_data();
@@ -383,6 +390,147 @@ void DataTableTest::oneOpeningPerGesture() {
     QTest::keyClick(&f.table, Qt::Key_Return);
     QCOMPARE(byKey.count(), 2);
     QCOMPARE(byKey.first().at(0).toInt(), 3);
+}
+
+namespace {
+
+// A selectable table with a second line in the first column and a "操作" column.
+struct AccessibleFixture : Fixture {
+    AccessibleFixture() : Fixture(3, 3, 4) {
+        QList<TableRow> rows = makeRows(4, 4);
+        rows[0].cells[0].secondary = QStringLiteral("13800001111");
+        rows[1].disabledActions = {QStringLiteral("delete")};
+        rows[2].selectable = false;
+        model.setRows(rows);
+        table.setSelectable(true);
+        table.setRowActions({{QStringLiteral("detail"), QStringLiteral("详情")},
+                             {QStringLiteral("delete"), QStringLiteral("删除"), true}});
+    }
+    QAccessibleTableInterface* grid() {
+        return QAccessible::queryAccessibleInterface(&table)->tableInterface();
+    }
+    // Columns of the accessible table: the selection column first, then the model's.
+    QAccessibleInterface* cell(int row, int modelColumn) {
+        return grid()->cellAt(row, modelColumn + 1);
+    }
+    QAccessibleInterface* checkOf(int row) { return grid()->cellAt(row, 0); }
+};
+
+}  // namespace
+
+// Every value a row shows is read: both lines of a cell, the row's check state, its actions.
+void DataTableTest::screenReaderReadsRows() {
+    AccessibleFixture f;
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(&f.table);
+    QCOMPARE(face->role(), QAccessible::Table);
+    QVERIFY(f.grid());
+    QCOMPARE(f.grid()->rowCount(), 4);
+    QCOMPARE(f.grid()->columnCount(), 5);
+
+    QCOMPARE(f.cell(0, 0)->text(QAccessible::Name), QStringLiteral("r0c0 13800001111"));
+    QCOMPARE(f.cell(1, 0)->text(QAccessible::Name), QStringLiteral("r1c0"));
+    QCOMPARE(f.cell(0, 3)->text(QAccessible::Name), QStringLiteral("详情、删除"));
+    QCOMPARE(f.cell(1, 3)->text(QAccessible::Name), QStringLiteral("详情、删除（不可用）"));
+    QCOMPARE(
+        f.cell(0, 1)->tableCellInterface()->columnHeaderCells().value(0)->text(QAccessible::Name),
+        QStringLiteral("列1"));
+
+    QAccessibleInterface* check = f.checkOf(1);
+    QCOMPARE(check->role(), QAccessible::CheckBox);
+    QCOMPARE(check->text(QAccessible::Name), QStringLiteral("选择 r1c0"));
+    QVERIFY(check->state().checkable);
+    QVERIFY(!check->state().checked);
+    f.table.setRowSelected(1, true);
+    QVERIFY(f.checkOf(1)->state().checked);
+    QVERIFY(f.cell(1, 0)->state().selected);
+    // A row that cannot be chosen offers no check.
+    QVERIFY(!f.checkOf(2)->state().checkable);
+    QVERIFY(f.checkOf(2)->actionInterface()->actionNames().isEmpty());
+
+    // The head of the selection column is the "全选" box itself, with its mixed state.
+    QAccessibleInterface* all = face->child(0);
+    QCOMPARE(all->object(), f.table.selectAllBox());
+    QCOMPARE(all->text(QAccessible::Name), QStringLiteral("全选"));
+    QVERIFY(all->state().checkStateMixed);
+    QCOMPARE(face->indexOfChild(f.cell(1, 0)), 2 * 5 + 1);
+}
+
+void DataTableTest::screenReaderActsLikeTheMouse_data() {
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QList<int>>("selectedAfter");
+    QTest::addColumn<QString>("triggeredKey");
+    QTest::addColumn<int>("clickedRow");
+    const QString toggle = QAccessibleActionInterface::toggleAction();
+    const QString press = QAccessibleActionInterface::pressAction();
+    QTest::newRow("row check, toggle") << "check" << 1 << toggle << QList<int>{1} << "" << -1;
+    QTest::newRow("row check, press") << "check" << 3 << press << QList<int>{3} << "" << -1;
+    QTest::newRow("全选, toggle") << "all" << -1 << toggle << QList<int>{0, 1, 3} << "" << -1;
+    QTest::newRow("全选, press") << "all" << -1 << press << QList<int>{0, 1, 3} << "" << -1;
+    QTest::newRow("row action by label")
+        << "actions" << 0 << "删除" << QList<int>{} << "delete" << -1;
+    QTest::newRow("disabled row action") << "actions" << 1 << "删除" << QList<int>{} << "" << -1;
+    QTest::newRow("cell press opens like a click")
+        << "cell" << 2 << press << QList<int>{} << "" << 2;
+}
+
+// Each accessible action does exactly what the mouse does on the same spot.
+void DataTableTest::screenReaderActsLikeTheMouse() {
+    QFETCH(QString, target);
+    QFETCH(int, row);
+    QFETCH(QString, action);
+    QFETCH(QList<int>, selectedAfter);
+    QFETCH(QString, triggeredKey);
+    QFETCH(int, clickedRow);
+    AccessibleFixture f;
+    QSignalSpy triggered(&f.table, &DataTable::rowActionTriggered);
+    QSignalSpy clicked(&f.table, &DataTable::rowClicked);
+    QAccessibleInterface* face = target == u"check" ? f.checkOf(row)
+                                 : target == u"all"
+                                     ? QAccessible::queryAccessibleInterface(f.table.selectAllBox())
+                                 : target == u"actions" ? f.cell(row, 3)
+                                                        : f.cell(row, 0);
+    QVERIFY(face && face->actionInterface());
+    face->actionInterface()->doAction(action);
+    QCOMPARE(f.table.selectedRows(), selectedAfter);
+    QCOMPARE(triggered.count(), triggeredKey.isEmpty() ? 0 : 1);
+    if (!triggeredKey.isEmpty()) {
+        QCOMPARE(triggered.first().at(0).toString(), triggeredKey);
+        QCOMPARE(triggered.first().at(1).toInt(), row);
+    }
+    QCOMPARE(clicked.count(), clickedRow < 0 ? 0 : 1);
+    if (clickedRow >= 0)
+        QCOMPARE(clicked.first().at(0).toInt(), clickedRow);
+    if (target == u"all") {
+        // Once more clears, as a second click would.
+        face->actionInterface()->doAction(action);
+        QCOMPARE(f.table.selectedRows(), QList<int>());
+    }
+}
+
+// Tab goes to the next control, not to the next cell; arrows still move the current cell.
+void DataTableTest::tabLeavesTheTable() {
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    TableRowsModel model;
+    model.setColumns(makeColumns(4, -1));
+    model.setRows(makeRows(5, 4));
+    auto* table = new DataTable(&window);
+    table->setModel(&model);
+    auto* after = new QPushButton(QStringLiteral("下一页"), &window);
+    layout->addWidget(table);
+    layout->addWidget(after);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    table->setFocus();
+    table->setCurrentIndex(model.index(0, 0));
+    QTest::keyClick(table, Qt::Key_Right);
+    QCOMPARE(table->currentIndex(), model.index(0, 1));
+    QTest::keyClick(table, Qt::Key_Down);
+    QCOMPARE(table->currentIndex(), model.index(1, 1));
+    QTest::keyClick(table, Qt::Key_Tab);
+    QCOMPARE(QApplication::focusWidget(), after);
 }
 
 void DataTableTest::selectionColumn() {

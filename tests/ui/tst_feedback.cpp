@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -32,6 +33,9 @@ private Q_SLOTS:
     void confirmAnswers();
     void confirmAnswersFalseWhenWindowCloses();
     void drawerCloseButtonIsNamedAfterTitle();
+    void toastsAreAnnounced();
+    void questionIsReadWithTheFocusedAnswer();
+    void openModalIsSeenByThePage();
 };
 
 void FeedbackTest::identicalToastsMerge() {
@@ -129,6 +133,52 @@ void FeedbackTest::drawerCloseButtonIsNamedAfterTitle() {
     QTest::mouseClick(close, Qt::LeftButton);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(finished.first().first().toBool(), false);
+}
+
+// A toast is an alert to assistive technology that reads its text. (The alert event itself
+// is only delivered while a platform accessibility bridge is active, which offscreen has not.)
+void FeedbackTest::toastsAreAnnounced() {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    toastSuccess(&window, QStringLiteral("删除成功"));
+    Toast* toast = ToastStack::of(&window)->toasts().value(0);
+    QVERIFY(toast);
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(toast);
+    QCOMPARE(face->role(), QAccessible::AlertMessage);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("删除成功"));
+}
+
+// Focus lands on an answer; the question comes with it.
+void FeedbackTest::questionIsReadWithTheFocusedAnswer() {
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    ConfirmBox* box = ConfirmBox::open(
+        &window, {QStringLiteral("确认删除"), QStringLiteral("确定删除「DD001」吗？"),
+                  QStringLiteral("删除"), QStringLiteral("取消"), true});
+    QWidget* focused = window.focusWidget();
+    QCOMPARE(focused, box->cancelButton());
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(focused);
+    QCOMPARE(face->text(QAccessible::Name), QStringLiteral("取消"));
+    QCOMPARE(face->text(QAccessible::Description), QStringLiteral("确定删除「DD001」吗？"));
+    QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Description),
+             QStringLiteral("确定删除「DD001」吗？"));
+    box->reject();
+}
+
+void FeedbackTest::openModalIsSeenByThePage() {
+    QWidget window;
+    auto* page = new QPushButton(QStringLiteral("返回"), &window);
+    window.resize(800, 600);
+    window.show();
+    QVERIFY(!modalOpenIn(page));
+    ConfirmBox* box =
+        ConfirmBox::open(page, {QStringLiteral("确认删除"), QString(), QStringLiteral("删除"),
+                                QStringLiteral("取消"), true});
+    QVERIFY(modalOpenIn(page));
+    box->reject();
+    QVERIFY(!modalOpenIn(page));
 }
 
 QTEST_MAIN(FeedbackTest)

@@ -1,7 +1,9 @@
 #include <QAccessible>
+#include <QApplication>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "client/ui/filter_bar.h"
 #include "client/ui/inputs.h"
@@ -20,6 +22,7 @@ private Q_SLOTS:
     void valuesOutliveARebuild();
     void resetIsSilentAndRestoresDefaults();
     void loadedChoicesOutliveARebuild();
+    void tabOrderFollowsTheBarAfterARebuild();
 };
 
 namespace {
@@ -140,6 +143,40 @@ void FilterBarTest::loadedChoicesOutliveARebuild() {
     auto* store = qobject_cast<SelectInput*>(bar.control(u"store"_s));
     QCOMPARE(store->count(), 2);
     QCOMPARE(store->currentText(), u"一店"_s);
+}
+
+// A rebuild (a tab with other filters, a reset) makes new controls; Tab still reaches them where
+// the bar stands, between what comes before and after it, in the order they are shown.
+void FilterBarTest::tabOrderFollowsTheBarAfterARebuild() {
+    QWidget page;
+    auto* layout = new QVBoxLayout(&page);
+    auto* before = new QPushButton(u"重置筛选"_s, &page);
+    auto* bar = new FilterBar(&page);
+    auto* after = new QPushButton(u"下一页"_s, &page);
+    layout->addWidget(before);
+    layout->addWidget(bar);
+    layout->addWidget(after);
+    bar->setFilters({keyword(u"关键词"_s), select(u"门店"_s)});
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    bar->setFilters({keyword(u"关键词"_s), range(u"下单日期"_s), select(u"门店"_s)});
+
+    QStringList order;
+    before->setFocus();
+    for (int i = 0; i < 5; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        QTest::keyClick(focused, Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        // The name given to the control, else what it reads (the plain button's text).
+        order.append(!focused ? QString()
+                     : !focused->accessibleName().isEmpty()
+                         ? focused->accessibleName()
+                         : QAccessible::queryAccessibleInterface(focused)->text(QAccessible::Name));
+        if (focused == after)
+            break;
+    }
+    QCOMPARE(order.join(u" | "_s),
+             u"关键词 | 下单日期 开始日期 | 下单日期 结束日期 | 门店 | 下一页"_s);
 }
 
 QTEST_MAIN(FilterBarTest)

@@ -1,11 +1,15 @@
+#include <QApplication>
+#include <QCalendarWidget>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
 
-#include "client/ui/accessibility_check.h"
 #include "client/ui/form_builder.h"
+#include "client/ui/inputs.h"
 #include "client/ui/select_inputs.h"
+#include "tests/ui/accessibility_verify.h"
 
 using namespace xianyue::ui;
 
@@ -42,6 +46,10 @@ private Q_SLOTS:
     void requiredFieldsShowInlineErrors();
     void everyControlIsNamed();
     void selectAllowingCreate();
+    void enterSubmitsTheTypedDayOrTime_data();
+    void enterSubmitsTheTypedDayOrTime();
+    void pickerListsOpenFromTheKeyboard_data();
+    void pickerListsOpenFromTheKeyboard();
 };
 
 void FormBuilderTest::typeNames_data() {
@@ -197,9 +205,82 @@ void FormBuilderTest::everyControlIsNamed() {
     FormBuilder form;
     form.setFields(descriptions);
     form.show();
-    QCOMPARE(controlsWithoutAccessibleName(&form), QStringList());
+    VERIFY_ACCESSIBLE(&form);
     for (const FormFieldDescription& description : descriptions)
         QCOMPARE(form.editor(description.key)->accessibleName(), description.label);
+}
+
+void FormBuilderTest::enterSubmitsTheTypedDayOrTime_data() {
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("submitted");
+    QTest::addColumn<bool>("keypad");
+    QTest::newRow("date") << FieldType::Date << "2025-03-14"
+                          << "2025-03-14" << false;
+    QTest::newRow("date, keypad Enter") << FieldType::Date << "2025-03-14"
+                                        << "2025-03-14" << true;
+    QTest::newRow("date, not a day keeps the old") << FieldType::Date << "2025-02-30"
+                                                   << "2024-01-01" << false;
+    QTest::newRow("time") << FieldType::Time << "9:05"
+                          << "09:05" << false;
+}
+
+// Enter right after typing submits what was typed: the field commits before the form reads it.
+void FormBuilderTest::enterSubmitsTheTypedDayOrTime() {
+    QFETCH(FieldType, type);
+    QFETCH(QString, typed);
+    QFETCH(QString, submitted);
+    QFETCH(bool, keypad);
+    const QString old =
+        type == FieldType::Date ? QStringLiteral("2024-01-01") : QStringLiteral("08:00");
+    FormBuilder form;
+    form.setFields({field(QStringLiteral("when"), type, old)});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    auto* input = static_cast<QLineEdit*>(form.editor(QStringLiteral("when")));
+    input->setFocus();
+    input->selectAll();
+    QTest::keyClicks(input, typed);
+    QString seen;
+    connect(&form, &FormBuilder::submitRequested, this,
+            [&] { seen = form.value(QStringLiteral("when")).toString(); });
+    QTest::keyClick(input, keypad ? Qt::Key_Enter : Qt::Key_Return,
+                    keypad ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(seen, submitted);
+}
+
+void FormBuilderTest::pickerListsOpenFromTheKeyboard_data() {
+    QTest::addColumn<FieldType>("type");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("date, Alt+Down") << FieldType::Date << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("date, F4") << FieldType::Date << int(Qt::Key_F4) << int(Qt::NoModifier);
+    QTest::newRow("time, Alt+Down") << FieldType::Time << int(Qt::Key_Down) << int(Qt::AltModifier);
+    QTest::newRow("time, F4") << FieldType::Time << int(Qt::Key_F4) << int(Qt::NoModifier);
+}
+
+// The calendar and the time list open from the keyboard, and Enter there chooses.
+void FormBuilderTest::pickerListsOpenFromTheKeyboard() {
+    QFETCH(FieldType, type);
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    FormBuilder form;
+    form.setFields({field(QStringLiteral("when"), type)});
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QWidget* input = form.editor(QStringLiteral("when"));
+    input->setFocus();
+    QTest::keyClick(input, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QWidget* popup = type == FieldType::Date
+                         ? static_cast<QWidget*>(input->findChild<QCalendarWidget*>())
+                         : static_cast<QWidget*>(input->findChild<QListWidget*>());
+    QVERIFY(popup);
+    QTRY_VERIFY(popup->isVisible());
+    QWidget* target = QApplication::focusWidget();
+    QVERIFY(target && (target == popup || popup->isAncestorOf(target)));
+    QTest::keyClick(target, Qt::Key_Return);
+    QTRY_VERIFY(!popup->isVisible());
+    QVERIFY(!form.value(QStringLiteral("when")).toString().isEmpty());
 }
 
 void FormBuilderTest::selectAllowingCreate() {

@@ -1,8 +1,8 @@
 #include <QTest>
 
-#include "client/ui/accessibility_check.h"
 #include "client/ui/gallery/gallery_page.h"
 #include "client/ui/style.h"
+#include "tests/ui/accessibility_verify.h"
 
 // The gallery holds one of every component with realistic settings: if any of them leaves a
 // control without an accessible name, screen readers and UI automation cannot find it.
@@ -16,7 +16,7 @@ private Q_SLOTS:
         page->setAttribute(Qt::WA_DontShowOnScreen);
         page->resize(1440, 2400);
         page->show();
-        QCOMPARE(xianyue::ui::controlsWithoutAccessibleName(page.data()), QStringList());
+        VERIFY_ACCESSIBLE(page.data());
     }
 };
 

@@ -1,7 +1,7 @@
 // The rich-text editor of the kit: the cleaning rule every value passes in and out, the writer
 // that keeps bold and italic as elements the rule allows, and the editor's file checks.
 
-#include "client/ui/accessibility_check.h"
+#include "tests/ui/accessibility_verify.h"
 #include "client/ui/image_viewer.h"
 #include "client/ui/rich_text_cleaner.h"
 #include "client/ui/rich_text_editor.h"
@@ -168,7 +168,7 @@ void RichTextTest::editorToolbarFormatsThroughAccessibleActions() {
     RichTextEditor editor;
     editor.resize(700, 400);
     editor.show();
-    QVERIFY(controlsWithoutAccessibleName(&editor).isEmpty());
+    VERIFY_ACCESSIBLE(&editor);
     editor.setHtml(u"<p>hello world</p><script>x</script>"_s);
     QCOMPARE(editor.html(), u"<p>hello world</p>"_s);
     QTextCursor cursor = editor.surface()->textCursor();
@@ -245,7 +245,7 @@ void RichTextTest::viewerZoomsAndPages() {
     QCOMPARE(viewer->zoom(), before);
     QTest::keyClick(viewer, Qt::Key_Left);
     QCOMPARE(viewer->currentIndex(), 1);
-    QVERIFY(controlsWithoutAccessibleName(viewer).isEmpty());
+    VERIFY_ACCESSIBLE(viewer);
     QPointer<ImageViewer> alive(viewer);
     press(viewer->button(u"关闭"_s));
     QTRY_VERIFY(!alive || alive->isFinished());

@@ -73,7 +73,9 @@ AccountCard::AccountCard(QWidget* parent)
       role_(new QLabel(this)) {
     setObjectName(u"accountCard"_s);
     setCursor(Qt::PointingHandCursor);
+    // Until an account is set the card is known by what it opens; then it reads what it shows.
     setAccessibleName(u"账号菜单"_s);
+    setAccessibleDescription(u"账号菜单"_s);
     setFocusPolicy(Qt::StrongFocus);
 
     name_->setObjectName(u"accountName"_s);
@@ -110,7 +112,9 @@ void AccountCard::setAccount(const QString& name, const QString& role) {
     name_->setText(name);
     role_->setText(role);
     avatar_->setInitial(avatarInitial(name));
-    setToolTip(role.isEmpty() ? name : name + u" · "_s + role);
+    const QString shown = role.isEmpty() ? name : name + u" · "_s + role;
+    setToolTip(shown);
+    setAccessibleName(shown.isEmpty() ? u"账号菜单"_s : shown);
 }
 
 QString AccountCard::nameText() const {

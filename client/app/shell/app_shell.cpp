@@ -15,6 +15,7 @@
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
 #include "client/ui/icons.h"
+#include "client/ui/modal_overlay.h"
 #include "client/ui/style.h"
 #include "client/ui/toast.h"
 #include "host/host.h"
@@ -80,9 +81,14 @@ AppShell::AppShell(core::WindowContext& context, core::Router& router, QWidget* 
 
     buildAccountMenu();
 
-    // Back, as the mouse's back button and Alt+Left do in every other window.
+    // Back, as the mouse's back button and Alt+Left do in every other window; never from under
+    // an open in-window dialog, whose typed input would go with the page.
     auto* back = new QShortcut(QKeySequence::Back, this);
-    connect(back, &QShortcut::activated, this, [this]() { router_.back(); });
+    connect(back, &QShortcut::activated, this, [this]() {
+        if (!ui::modalOpenIn(this)) {
+            router_.back();
+        }
+    });
 
     connect(&session_, &core::SessionStore::changed, this, &AppShell::onSessionChanged);
     connect(&router_, &core::Router::routeChanged, this, &AppShell::onRouteChanged);

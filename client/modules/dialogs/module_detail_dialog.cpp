@@ -97,7 +97,8 @@ QWidget* fieldGrid(const QList<DetailField>& fields, QWidget* parent) {
         auto* value = plainLabel(shownValue(field.value), u"detailFieldValue"_s, cell);
         value->setWordWrap(true);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setAccessibleName(field.label);
+        // The value reads as itself; the field it belongs to is its description.
+        value->setAccessibleDescription(field.label);
         colourByTone(value, field.tone);
         cellLayout->addWidget(value);
         layout->addWidget(cell, int(i / kFieldColumns), int(i % kFieldColumns), Qt::AlignTop);
@@ -329,7 +330,7 @@ QWidget* ModuleDetailDialog::buildSummary() {
         cell->addWidget(plainLabel(item.label, u"detailSummaryLabel"_s, summary));
         auto* value = plainLabel(shownValue(item.value), u"detailSummaryValue"_s, summary);
         value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        value->setAccessibleName(item.label);
+        value->setAccessibleDescription(item.label);
         colourByTone(value, item.tone);
         cell->addWidget(value);
         layout->addLayout(cell, 1);

@@ -1,12 +1,10 @@
 #include "client/orders/views/order_create_window.h"
 
-#include "client/app/dialogs/dialog_window_views.h"
-#include "client/app/dialogs/in_window_dialog.h"
-#include "client/app/dialogs/window_empty_state.h"
 #include "client/core/access/permissions.h"
 #include "client/core/api/api_client.h"
 #include "client/core/api/api_error.h"
 #include "client/core/common/dates.h"
+#include "client/core/dialogs/dialog_window_views.h"
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
@@ -17,7 +15,9 @@
 #include "client/orders/views/order_form_services.h"
 #include "client/tours/departure_store.h"
 #include "client/tours/product_store.h"
+#include "client/ui/in_window_dialog.h"
 #include "client/ui/toast.h"
+#include "client/ui/window_empty_state.h"
 
 #include <QJsonArray>
 #include <QPointer>
@@ -53,13 +53,13 @@ void showForm(QWidget* anchor, core::WindowContext& context, const OrderCreateIn
     if (core::openDialogWindow(context, request))
         return;
     auto* form = new OrderCreateDialog(context, input);
-    auto* dialog = app::InWindowDialog::openWith(anchor, request.title, form, 1024);
+    auto* dialog = ui::InWindowDialog::openWith(anchor, request.title, form, 1024);
     QObject::connect(form, &OrderCreateDialog::saved, dialog,
                      [dialog, anchor](const QString& text) {
                          ui::toastSuccess(anchor, text);
                          dialog->accept();
                      });
-    QObject::connect(form, &OrderCreateDialog::cancelled, dialog, &app::InWindowDialog::reject);
+    QObject::connect(form, &OrderCreateDialog::cancelled, dialog, &ui::InWindowDialog::reject);
 }
 
 }  // namespace
@@ -70,7 +70,7 @@ OrderCreateWindowView::OrderCreateWindowView(core::WindowContext& context,
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     if (!payload.value(u"employees"_s).isArray()) {
-        layout->addWidget(app::buildWindowEmptyState(this, u"未找到订单表单所需的基础资料"_s));
+        layout->addWidget(ui::buildWindowEmptyState(this, u"未找到订单表单所需的基础资料"_s));
         return;
     }
     form_ = new OrderCreateDialog(context, OrderCreateInput::fromJson(payload));
@@ -104,11 +104,13 @@ QCoro::Task<void> openOrderCreate(QWidget* anchor, core::WindowContext& context,
         // The list row lacks the tourists and packages the form restores.
         if (record) {
             const QString id = record->value(u"id"_s).toString();
-            record = co_await context.store<OrderStore>().fetchOrder(id);
+            auto awaited = co_await context.store<OrderStore>().fetchOrder(id);
+            record = std::move(awaited);
             if (!window)
                 co_return;
         }
-        input.paymentChannels = co_await paymentChannels(context);
+        auto awaited = co_await paymentChannels(context);
+        input.paymentChannels = std::move(awaited);
         if (!window)
             co_return;
         for (const auto& store : customers.stores())
@@ -137,7 +139,7 @@ QCoro::Task<void> openOrderCreate(QWidget* anchor, core::WindowContext& context,
 }
 
 void installOrderForms() {
-    app::registerDialogWindowView(
+    core::registerDialogWindowView(
         kKind, [](core::WindowContext& context, const QJsonValue& payload) -> QWidget* {
             auto* view = new OrderCreateWindowView(context, payload.toObject());
             QObject::connect(view, &OrderCreateWindowView::done, view,

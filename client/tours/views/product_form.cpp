@@ -399,7 +399,6 @@ void ProductRouteFormDialog::buildCover(QVBoxLayout* page) {
     m_coverPreview->setObjectName(u"coverPreview"_s);
     m_coverPreview->setFixedSize(160, 120);
     m_coverPreview->setAlignment(Qt::AlignCenter);
-    m_coverPreview->setAccessibleName(u"封面预览"_s);
     row->addWidget(m_coverPreview);
     auto* side = new QVBoxLayout;
     auto* buttons = new QHBoxLayout;
@@ -438,6 +437,7 @@ QString ProductRouteFormDialog::coverHint() const {
 void ProductRouteFormDialog::showCover() {
     m_coverHint->setText(coverHint());
     m_coverRemove->setVisible(!m_cover.isEmpty());
+    m_coverPreview->setAccessibleName(QString());  // the text it shows is what is read
     m_coverPreview->setText(m_cover.isEmpty() ? u"暂无封面"_s : u"已选择封面"_s);
 }
 
@@ -500,6 +500,7 @@ QCoro::Task<void> ProductRouteFormDialog::chooseCoverFile(QString path) {
     preview.loadFromData(content);
     m_coverPreview->setPixmap(
         preview.scaled(m_coverPreview->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    m_coverPreview->setAccessibleName(u"封面预览：%1"_s.arg(m_coverName));
 }
 
 void ProductRouteFormDialog::addLine(QList<LineRow*>& rows, QVBoxLayout* into,

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
             << page->devicePixelRatioF() << "x)" << Qt::endl;
     }
 
-    const QStringList unnamed = xianyue::ui::controlsWithoutAccessibleName(page);
+    const QStringList unnamed = xianyue::ui::accessibilityFindings(page);
     for (const QString& line : unnamed)
         err << "no accessible name: " << line << Qt::endl;
     if (parser.isSet(outOption)) {

@@ -3,14 +3,14 @@
 
 #include "client/app/dialogs/desktop_confirmation_window_view.h"
 #include "client/app/dialogs/dialog_window_host_view.h"
-#include "client/ui/dialog_window_mode.h"
-#include "client/core/dialogs/dialog_window_views.h"
-#include "client/ui/in_window_dialog.h"
 #include "client/core/access/route_table.h"
 #include "client/core/dialogs/desktop_confirmation.h"
+#include "client/core/dialogs/dialog_window_views.h"
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/storage/local_storage.h"
 #include "client/core/window/window_context.h"
+#include "client/ui/dialog_window_mode.h"
+#include "client/ui/in_window_dialog.h"
 #include "host/event_hub.h"
 #include "host/host.h"
 
@@ -298,7 +298,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("inDialogWindow");
         QTest::addColumn<bool>("closesOnOutsideClick");
         QTest::addColumn<bool>("closedByOutsideClick");
-        QTest::newRow("page") << false << true << true;
+        QTest::newRow("page, read-only content opts in") << false << true << true;
         QTest::newRow("page, dialog keeps itself open") << false << false << false;
         QTest::newRow("dialog window") << true << true << false;
     }
@@ -315,6 +315,7 @@ private Q_SLOTS:
         auto* form = new QLineEdit;
         form->setAccessibleName(u"姓名"_s);
         QPointer<ui::InWindowDialog> dialog = new ui::InWindowDialog(&page, u"账号设置"_s, 680);
+        QVERIFY(!dialog->closesOnOutsideClick());  // a form keeps its input unless told
         dialog->setClosesOnOutsideClick(closesOnOutsideClick);
         dialog->setBody(form);
         bool finished = false;

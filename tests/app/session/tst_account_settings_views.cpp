@@ -14,6 +14,7 @@
 #include "client/ui/style.h"
 #include "client/ui/toast.h"
 #include "tests/core/session/session_test_bed.h"
+#include "tests/ui/accessibility_verify.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -350,8 +351,14 @@ private Q_SLOTS:
         auto* view = dialog->findChild<app::AccountSettingsInWindowView*>();
         QVERIFY(view);
         saveSnapshot(&mainWindow, u"account-settings-in-window"_s);
+        VERIFY_ACCESSIBLE(dialog);
 
         fillPasswords(*view->form(), u"Wrong-0ld1"_s, u"NewPassw0rd"_s, u"NewPassw0rd"_s);
+        VERIFY_ACCESSIBLE(dialog);
+        // A stray click beside the form loses nothing: the dialog stays with what was typed.
+        QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(3, 3));
+        QVERIFY(dialog->isVisible());
+        QCOMPARE(view->form()->oldPasswordInput()->text(), u"Wrong-0ld1"_s);
         QTest::mouseClick(view->form()->changePasswordButton(), Qt::LeftButton);
         QTRY_COMPARE(toastsOf(view), QStringList{u"原密码不正确，请重新输入"_s});
         QCOMPARE(view->form()->oldPasswordInput()->text(), u"Wrong-0ld1"_s);

@@ -9,6 +9,7 @@
 #include "host/credentials/credential_platform.h"
 #include "tests/core/api/scripted_http_server.h"
 #include "tests/core/session/session_test_bed.h"
+#include "tests/ui/accessibility_verify.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -105,6 +106,7 @@ private Q_SLOTS:
         QCOMPARE(screen.view->passwordInput()->echoMode(), QLineEdit::Password);
         QCOMPARE(screen.view->submitButton()->text(), u"登录"_s);
         QVERIFY(screen.view->findChild<QWidget*>(u"loginVisualPane"_s)->isVisible());
+        VERIFY_ACCESSIBLE(screen.view);
 
         saveSnapshot(screen.window, u"login-view"_s);
     }

@@ -13,14 +13,17 @@
 #include "client/core/dialogs/dialog_relay.h"
 #include "client/core/dialogs/main_window_relays.h"
 #include "client/core/routing/page_view_registry.h"
+#include "client/ui/confirm_box.h"
 #include "client/ui/toast.h"
 #include "service/auth/role_catalogue.h"
 #include "service/local_service.h"
 #include "tests/core/api/scripted_http_server.h"
+#include "tests/ui/accessibility_verify.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QLabel>
 #include <QMenu>
@@ -132,6 +135,7 @@ private Q_SLOTS:
     void menuFollowsTheUser_data();
     void menuFollowsTheUser();
     void clickingALeafNavigates();
+    void backWaitsForAnOpenModal();
     void everyEntryOpensThroughItsAccessibleAction_data();
     void everyEntryOpensThroughItsAccessibleAction();
     void sectionsOpenWithTheRouteAndToggle();
@@ -228,6 +232,28 @@ void AppShellTest::clickingALeafNavigates() {
     QVERIFY(menu.sectionButton(u"客户中心"_s)->property("current").toBool());
     QCOMPARE(shell.breadcrumbText(), u"客户中心 / 客户列表"_s);
     QCOMPARE(shell.pageHost()->page()->objectName(), u"testPage"_s);
+}
+
+// Alt+Left goes back, but never from under an open in-window dialog.
+void AppShellTest::backWaitsForAnOpenModal() {
+    m_window->signIn(builtInUser(u"admin"_s));
+    QVERIFY(m_window->go(u"/workbench/admin"_s));
+    app::AppShell shell(m_window->context, m_window->router);
+    shell.resize(1368, 824);
+    shell.show();
+    QVERIFY(QTest::qWaitForWindowActive(&shell));
+    QVERIFY(m_window->go(u"/customers"_s));
+    VERIFY_ACCESSIBLE(&shell);
+
+    ui::ConfirmBox* box =
+        ui::ConfirmBox::open(&shell, {u"确认删除"_s, QString(), u"删除"_s, u"取消"_s, true});
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+    QCOMPARE(m_window->router.current().path, u"/customers"_s);
+    QVERIFY(box->isVisible());
+    box->reject();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &shell,
+                    Qt::Key_Left, Qt::AltModifier);
+    QTRY_COMPARE(m_window->router.current().path, u"/workbench/admin"_s);
 }
 
 // What a screen reader does: open a closed section with its press action, then activate the
@@ -346,6 +372,9 @@ void AppShellTest::accountCardShowsTheUser() {
     QCOMPARE(card.nameText(), u"沈若溪"_s);
     QCOMPARE(card.roleText(), u"财务"_s);
     QCOMPARE(card.avatar()->initial(), u"沈"_s);
+    // A screen reader hears who is signed in, not only what the card opens.
+    QCOMPARE(QAccessible::queryAccessibleInterface(&card)->text(QAccessible::Name),
+             u"沈若溪 · 财务"_s);
     QVERIFY(!card.avatar()->hasPicture());
 
     QCOMPARE(app::avatarInitial(QString()), u"弦"_s);

@@ -132,7 +132,7 @@ private Q_SLOTS:
             dialog.resize(800, 900);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            const QStringList unnamed = ui::controlsWithoutAccessibleName(&dialog);
+            const QStringList unnamed = ui::accessibilityFindings(&dialog);
             QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
         }
     }

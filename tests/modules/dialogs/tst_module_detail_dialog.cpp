@@ -11,6 +11,7 @@
 #include "client/ui/data_table.h"
 #include "client/ui/style.h"
 
+#include <QAccessible>
 #include <QFrame>
 #include <QLabel>
 #include <QPointer>
@@ -34,9 +35,10 @@ QStringList labelTexts(QWidget* root) {
     return texts;
 }
 
+// The value of a field: it reads as itself, described by the field's label.
 QLabel* valueNamed(QWidget* root, const QString& name) {
     for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->accessibleName() == name) {
+        if (label->accessibleDescription() == name) {
             return label;
         }
     }
@@ -87,6 +89,10 @@ private Q_SLOTS:
         QLabel* balance = valueNamed(&dialog, u"未结金额"_s);
         QVERIFY(balance);
         QCOMPARE(balance->text(), u"￥38,600.00"_s);
+        // A screen reader hears the amount, and the field it belongs to as its description.
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(balance);
+        QCOMPARE(read->text(QAccessible::Name), u"￥38,600.00"_s);
+        QCOMPARE(read->text(QAccessible::Description), u"未结金额"_s);
         QVERIFY(balance->styleSheet().contains(ui::toneColor(ui::Tone::Danger).name()));
         QVERIFY(valueNamed(&dialog, u"联系人"_s)->styleSheet().isEmpty());
     }
@@ -163,7 +169,7 @@ private Q_SLOTS:
             dialog.resize(900, 800);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            const QStringList unnamed = ui::controlsWithoutAccessibleName(&dialog);
+            const QStringList unnamed = ui::accessibilityFindings(&dialog);
             QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u", "_s)));
         }
     }

@@ -141,6 +141,45 @@ QJsonObject newOrder(const QString& customer) {
             {u"order_date"_s, u"2026-12-01"_s},     {u"departure_date"_s, u"2027-01-10"_s}};
 }
 
+// The controls Tab visits from the page's first one until it comes round again: each as its
+// accessible name and where it sits on the page.
+QList<std::pair<QString, QRect>> tabWalk(QWidget* page) {
+    QList<std::pair<QString, QRect>> walk;
+    QWidget* first = nullptr;
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+        if (w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+            first = w;
+            break;
+        }
+    }
+    if (!first)
+        return walk;
+    first->setFocus(Qt::TabFocusReason);
+    for (int i = 0; i < 200; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused || (i > 0 && focused == first))
+            break;
+        walk.append({focused->accessibleName(),
+                     QRect(focused->mapTo(page, QPoint(0, 0)), focused->size())});
+        QTest::keyClick(focused, Qt::Key_Tab);
+    }
+    return walk;
+}
+
+// Reading order: each control starts below the previous one, or on the same line to its right.
+QString outOfOrder(const QList<std::pair<QString, QRect>>& walk) {
+    for (qsizetype i = 1; i < walk.size(); ++i) {
+        const QRect& a = walk.at(i - 1).second;
+        const QRect& b = walk.at(i).second;
+        const bool below = b.top() >= a.center().y();
+        const bool sameLineRight =
+            b.top() < a.bottom() && b.bottom() > a.top() && b.left() > a.left();
+        if (!below && !sameLineRight)
+            return walk.at(i - 1).first + u" → "_s + walk.at(i).first;
+    }
+    return {};
+}
+
 }  // namespace
 
 class ModulePageViewTest : public QObject {
@@ -161,6 +200,7 @@ private Q_SLOTS:
     void paymentFromAWindowRegistersLikeThePage();
     void windowSubmissionForAnotherPageIsRefused();
     void rowClickOpensTheDetail();
+    void tabOrderFollowsWhatTheEyeSees();
     void changesOnALatePageLandOnPageOne_data();
     void changesOnALatePageLandOnPageOne();
     void windowPaymentsReachOrdersOffThePage();
@@ -207,7 +247,7 @@ void ModulePageViewTest::showsTheGuardsPageWithLiveFigures() {
     QCOMPARE(cards.at(3)->label(), u"待收金额"_s);
     QVERIFY(cards.at(3)->value().startsWith(u"￥"_s));
 
-    const QStringList unnamed = ui::controlsWithoutAccessibleName(page.get());
+    const QStringList unnamed = ui::accessibilityFindings(page.get());
     QVERIFY2(unnamed.isEmpty(), qPrintable(unnamed.join(u"; "_s)));
 
     // Row numbers run over all pages; the main cell is the order number.
@@ -450,6 +490,29 @@ void ModulePageViewTest::windowSubmissionForAnotherPageIsRefused() {
     QCOMPARE(answers.at(0).value(u"message"_s).toString(), u"当前页面无法处理该操作"_s);
     QCOMPARE(answers.at(1).value(u"message"_s).toString(),
              u"原始记录已不存在，请关闭后重新打开页面"_s);
+}
+
+// Header actions, tabs, filters, table and pager in the order they are seen; the table is one
+// stop, and a tab change that rebuilds the filters keeps the order.
+void ModulePageViewTest::tabOrderFollowsWhatTheEyeSees() {
+    SignedInWindow window(service_->apiBase(), u"admin"_s, false);
+    auto page = window.openPage();
+    QVERIFY(QTest::qWaitForWindowActive(page.get()));
+    for (const QString& tab : {QString(), u"reserved"_s}) {
+        if (!tab.isEmpty())
+            QVERIFY(changeAndWait(*page, [&] { page->tabBar()->setCurrentValue(tab); }));
+        const auto walk = tabWalk(page.get());
+        QStringList names;
+        for (const auto& stop : walk)
+            names.append(stop.first);
+        const QString order = names.join(u" | "_s);
+        const QString tableName = page->table()->accessibleName();
+        QVERIFY2(names.count(tableName) == 1, qPrintable(order));
+        QVERIFY2(outOfOrder(walk).isEmpty(), qPrintable(outOfOrder(walk) + u"\n"_s + order));
+        const qsizetype table = names.indexOf(tableName);
+        // The pager comes after the table, the filters before it.
+        QVERIFY2(table > 0 && table + 1 < names.size(), qPrintable(order));
+    }
 }
 
 void ModulePageViewTest::rowClickOpensTheDetail() {
