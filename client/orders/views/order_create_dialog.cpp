@@ -115,6 +115,7 @@ void OrderCreateDialog::buildForm() {
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* scroll = new QScrollArea;
+    scroll->setAccessibleName(u"订单信息"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(scroll, 1);
@@ -134,7 +135,10 @@ void OrderCreateDialog::buildForm() {
         caption->setBuddy(editor);
         layout->addWidget(caption);
         layout->addWidget(editor);
-        if (editor->accessibleName().isEmpty())
+        // A value shown as text reads as itself, with the field's name as its description.
+        if (qobject_cast<QLabel*>(editor))
+            editor->setAccessibleDescription(label);
+        else if (editor->accessibleName().isEmpty())
             editor->setAccessibleName(label);
         if (wide && column != 0) {
             ++row;
@@ -655,7 +659,7 @@ void OrderCreateDialog::refreshAmounts() {
     quantity_->setText(QString::number(settled.quantity));
     for (int i = 0; i < packageCounts_.size(); ++i)
         packageCounts_[i]->setText(QString::number(packageQuantities_[i]));
-    footerTotal_->setText(u"¥"_s + core::formatYuan(settled.orderAmount, core::Decimals::Two));
+    footerTotal_->setText(core::formatYuan(settled.orderAmount, core::Decimals::Two));
 }
 
 std::optional<QString> OrderCreateDialog::check() const {
