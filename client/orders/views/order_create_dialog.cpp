@@ -125,8 +125,7 @@ void OrderCreateDialog::buildForm() {
     grid->setContentsMargins(24, 16, 24, 16);
     grid->setHorizontalSpacing(16);
     grid->setVerticalSpacing(8);
-    int row = 0;
-    int column = 0;
+    fieldGrid_ = grid;
     const auto place = [&](const QString& key, const QString& label, QWidget* editor, bool wide) {
         auto* box = new QWidget;
         auto* layout = new QVBoxLayout(box);
@@ -140,16 +139,8 @@ void OrderCreateDialog::buildForm() {
             editor->setAccessibleDescription(label);
         else if (editor->accessibleName().isEmpty())
             editor->setAccessibleName(label);
-        if (wide && column != 0) {
-            ++row;
-            column = 0;
-        }
-        grid->addWidget(box, row, column, 1, wide ? 2 : 1);
-        column = wide ? 2 : column + 1;
-        if (column >= 2) {
-            column = 0;
-            ++row;
-        }
+        grid->addWidget(box, grid->rowCount(), 0);
+        fieldOrder_.append({box, wide});
         fieldBoxes_.insert(key, box);
     };
 
@@ -265,6 +256,7 @@ void OrderCreateDialog::buildForm() {
     remark_ = new ui::TextArea;
     remark_->setRows(4);
     place(u"remark"_s, u"订单备注"_s, remark_, true);
+    reflowFields();
 
     auto* footer = new QHBoxLayout;
     footer->setContentsMargins(24, 8, 24, 16);
@@ -491,11 +483,34 @@ void OrderCreateDialog::restoreRecord(const QJsonObject& record) {
     refreshAmounts();
 }
 
+void OrderCreateDialog::reflowFields() {
+    // Shown fields flow two to a row (wide ones take a row), so hidden ones leave no holes.
+    for (const auto& [box, wide] : std::as_const(fieldOrder_))
+        fieldGrid_->removeWidget(box);
+    int row = 0;
+    int column = 0;
+    for (const auto& [box, wide] : std::as_const(fieldOrder_)) {
+        if (box->isHidden())
+            continue;
+        if (wide && column != 0) {
+            ++row;
+            column = 0;
+        }
+        fieldGrid_->addWidget(box, row, column, 1, wide ? 2 : 1);
+        column = wide ? 2 : column + 1;
+        if (column >= 2) {
+            column = 0;
+            ++row;
+        }
+    }
+}
+
 void OrderCreateDialog::onCustomerModeChanged() {
     const bool isNew = customerMode_->value() == u"new";
     fieldBoxes_.value(u"customer_id"_s)->setVisible(!isNew);
     fieldBoxes_.value(u"customer_name_input"_s)->setVisible(isNew);
     fieldBoxes_.value(u"customer_id_card"_s)->setVisible(isNew);
+    reflowFields();
     if (restoring_)
         return;
     if (isNew) {
@@ -561,6 +576,7 @@ void OrderCreateDialog::onOrderTypeChanged() {
     for (const QString& key :
          {u"product_name"_s, u"departure_date"_s, u"custom_settlement_amount"_s})
         fieldBoxes_.value(key)->setVisible(custom);
+    reflowFields();
     refreshPriceOptions();
 }
 

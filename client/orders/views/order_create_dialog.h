@@ -12,6 +12,7 @@
 #include <optional>
 
 class QCheckBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -93,6 +94,7 @@ private:
     void buildForm();
     void resetForNewOrder();
     void restoreRecord(const QJsonObject& record);
+    void reflowFields();
     void onCustomerModeChanged();
     void onCustomerChosen(const QString& id, const QString& name, const QString& phone,
                           const QString& idCard);
@@ -152,6 +154,8 @@ private:
     QLabel* footerTotal_ = nullptr;
     QPushButton* submit_ = nullptr;
     QHash<QString, QWidget*> fieldBoxes_;
+    QGridLayout* fieldGrid_ = nullptr;
+    QList<std::pair<QWidget*, bool>> fieldOrder_;  // field box, takes a whole row
 };
 
 }  // namespace xianyue::orders::views
