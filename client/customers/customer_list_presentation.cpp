@@ -23,23 +23,23 @@ QList<ui::SelectOption> withAll(const QString& allLabel, const QList<ReferenceOp
     return choices;
 }
 
-ui::FilterSpec keyword(QString key, QString label, QString placeholder) {
-    ui::FilterSpec spec;
-    spec.key = std::move(key);
-    spec.label = std::move(label);
-    spec.kind = ui::FilterKind::Keyword;
-    spec.placeholder = std::move(placeholder);
-    return spec;
+ui::FilterField keyword(QString key, QString label, QString placeholder) {
+    ui::FilterField field;
+    field.key = std::move(key);
+    field.label = std::move(label);
+    field.kind = ui::FilterKind::Keyword;
+    field.placeholder = std::move(placeholder);
+    return field;
 }
 
-ui::FilterSpec select(QString key, QString label, QList<ui::SelectOption> options) {
-    ui::FilterSpec spec;
-    spec.key = std::move(key);
-    spec.label = std::move(label);
-    spec.kind = ui::FilterKind::Select;
-    spec.options = std::move(options);
-    spec.defaultValue = u"all"_s;
-    return spec;
+ui::FilterField select(QString key, QString label, QList<ui::SelectOption> options) {
+    ui::FilterField field;
+    field.key = std::move(key);
+    field.label = std::move(label);
+    field.kind = ui::FilterKind::Select;
+    field.options = std::move(options);
+    field.defaultValue = u"all"_s;
+    return field;
 }
 
 }  // namespace
@@ -134,12 +134,12 @@ QString customerRangeText(int page, int pageSize, qint64 total) {
     return u"当前显示 %1-%2 位，共 %3 位客户"_s.arg(first).arg(last).arg(total);
 }
 
-QList<ui::FilterSpec> customerFilterSpecs(const FilterChoices& choices) {
+QList<ui::FilterField> customerFilterFields(const FilterChoices& choices) {
     QList<ui::SelectOption> owners{{u"全部员工"_s, u"all"_s}};
     for (const OwnerCandidate& owner : choices.owners)
         owners.append({owner.name, owner.id});
-    ui::FilterSpec minimum = keyword(u"min_total_spent"_s, u"消费额区间"_s, u"最低"_s);
-    ui::FilterSpec maximum = keyword(u"max_total_spent"_s, u"至"_s, u"最高"_s);
+    ui::FilterField minimum = keyword(u"min_total_spent"_s, u"消费额区间"_s, u"最低"_s);
+    ui::FilterField maximum = keyword(u"max_total_spent"_s, u"至"_s, u"最高"_s);
     return {
         keyword(u"customer_keyword"_s, u"客户信息"_s, u"请输入客户姓名或电话"_s),
         keyword(u"visited_destination"_s, u"去过目的地"_s, u"请输入目的地"_s),

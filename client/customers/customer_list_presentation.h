@@ -54,7 +54,7 @@ struct FilterChoices {
     QList<ReferenceOption> categories;
 };
 // The nine filters (the spending range as two fields "最低" and "最高").
-QList<ui::FilterSpec> customerFilterSpecs(const FilterChoices& choices);
+QList<ui::FilterField> customerFilterFields(const FilterChoices& choices);
 // The filters as the service query reads them.
 CustomerListFilters customerFiltersFrom(const QHash<QString, QString>& values);
 

@@ -76,7 +76,7 @@ CustomerListView::CustomerListView(core::WindowContext& context, bool premiumOnl
     frame_->pager()->setRangeFormat(u"当前显示 {first}-{last} 位，共 {total} 位客户"_s,
                                     u"当前显示 0 位客户"_s);
     list_->setPageSizes({10, 20, 50});
-    frame_->filterBar()->setFilters(customerFilterSpecs({}));
+    frame_->filterBar()->setFilters(customerFilterFields({}));
     applyFilterChoices();
     connect(frame_->filterBar(), &ui::FilterBar::valueChanged, this, [this] {
         list_->clearSelection();

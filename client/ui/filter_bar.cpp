@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kColumns = 4;
 
-int slotsOf(const FilterSpec& filter) {
+int slotsOf(const FilterField& filter) {
     return filter.kind == FilterKind::DateRange ? 2 : 1;
 }
 
@@ -48,13 +48,13 @@ void FilterBar::setCompactSlots(int slots) {
     placeCells();
 }
 
-void FilterBar::setFilters(const QList<FilterSpec>& filters) {
+void FilterBar::setFilters(const QList<FilterField>& filters) {
     m_silent = true;
     qDeleteAll(m_cells);
     m_cells.clear();
     m_controls.clear();
     m_filters = filters;
-    for (const FilterSpec& filter : std::as_const(m_filters)) {
+    for (const FilterField& filter : std::as_const(m_filters)) {
         if (filter.kind != FilterKind::DateRange && !m_values.contains(filter.key)) {
             m_values.insert(filter.key, filter.defaultValue);
         }
@@ -98,7 +98,7 @@ void FilterBar::restoreTabOrder() {
     placeInTabOrder(this, controls);
 }
 
-QWidget* FilterBar::makeControl(const FilterSpec& filter) {
+QWidget* FilterBar::makeControl(const FilterField& filter) {
     const QString key = filter.key;
     switch (filter.kind) {
         case FilterKind::Keyword: {
@@ -210,7 +210,7 @@ void FilterBar::clearValues() {
     m_values.clear();
     m_ranges.clear();
     m_silent = true;
-    for (const FilterSpec& filter : std::as_const(m_filters)) {
+    for (const FilterField& filter : std::as_const(m_filters)) {
         if (filter.kind == FilterKind::DateRange) {
             if (auto* range = qobject_cast<DateRangeInput*>(m_controls.value(filter.key))) {
                 range->clear();
@@ -224,7 +224,7 @@ void FilterBar::clearValues() {
 
 bool FilterBar::isExpandable() const {
     int used = 0;
-    for (const FilterSpec& filter : m_filters) {
+    for (const FilterField& filter : m_filters) {
         used += slotsOf(filter);
     }
     return used > m_compactSlots;

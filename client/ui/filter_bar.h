@@ -17,7 +17,7 @@ namespace xianyue::ui {
 enum class FilterKind { Keyword, Select, Date, DateRange };
 
 // One filter of a list page.
-struct FilterSpec {
+struct FilterField {
     QString key;
     QString label;
     FilterKind kind = FilterKind::Select;
@@ -43,10 +43,10 @@ public:
     // How many filters the compact row shows (default 4; a date range counts twice).
     void setCompactSlots(int slots);
     // Rebuilds the controls.
-    void setFilters(const QList<FilterSpec>& filters);
-    const QList<FilterSpec>& filters() const { return m_filters; }
+    void setFilters(const QList<FilterField>& filters);
+    const QList<FilterField>& filters() const { return m_filters; }
 
-    // Select choices that replace the spec's (loaded at run time), kept across rebuilds.
+    // Select choices that replace the filter's own (loaded at run time), kept across rebuilds.
     void setChoices(const QString& key, const QList<SelectOption>& options,
                     const QString& placeholder, bool enabled);
 
@@ -79,7 +79,7 @@ Q_SIGNALS:
 
 private:
     void restoreTabOrder();
-    QWidget* makeControl(const FilterSpec& filter);
+    QWidget* makeControl(const FilterField& filter);
     void applyChoices(const QString& key);
     void placeCells();
 
@@ -89,7 +89,7 @@ private:
         bool enabled = true;
     };
 
-    QList<FilterSpec> m_filters;
+    QList<FilterField> m_filters;
     QHash<QString, QString> m_values;
     QHash<QString, std::pair<QString, QString>> m_ranges;
     QHash<QString, Choices> m_choices;

@@ -27,25 +27,25 @@ private Q_SLOTS:
 
 namespace {
 
-FilterSpec select(const QString& key) {
-    return FilterSpec{.key = key,
-                      .label = key,
-                      .kind = FilterKind::Select,
-                      .options = {{u"全部"_s, u"all"_s}, {u"甲"_s, u"a"_s}, {u"乙"_s, u"b"_s}},
-                      .defaultValue = u"all"_s};
+FilterField select(const QString& key) {
+    return FilterField{.key = key,
+                       .label = key,
+                       .kind = FilterKind::Select,
+                       .options = {{u"全部"_s, u"all"_s}, {u"甲"_s, u"a"_s}, {u"乙"_s, u"b"_s}},
+                       .defaultValue = u"all"_s};
 }
 
-FilterSpec keyword(const QString& key) {
-    return FilterSpec{.key = key, .label = key, .kind = FilterKind::Keyword};
+FilterField keyword(const QString& key) {
+    return FilterField{.key = key, .label = key, .kind = FilterKind::Keyword};
 }
 
-FilterSpec range(const QString& key) {
-    return FilterSpec{.key = key, .label = key, .kind = FilterKind::DateRange};
+FilterField range(const QString& key) {
+    return FilterField{.key = key, .label = key, .kind = FilterKind::DateRange};
 }
 
 QStringList shownKeys(const FilterBar& bar) {
     QStringList keys;
-    for (const FilterSpec& filter : bar.filters()) {
+    for (const FilterField& filter : bar.filters()) {
         if (bar.control(filter.key)->isVisibleTo(&bar))
             keys.append(filter.key);
     }
@@ -55,21 +55,21 @@ QStringList shownKeys(const FilterBar& bar) {
 }  // namespace
 
 void FilterBarTest::compactRowAndExpansion_data() {
-    QTest::addColumn<QList<FilterSpec>>("filters");
+    QTest::addColumn<QList<FilterField>>("filters");
     QTest::addColumn<QStringList>("compact");
     QTest::newRow("few filters: no button")
-        << QList<FilterSpec>{keyword(u"k"_s), select(u"s"_s)} << QStringList{u"k"_s, u"s"_s};
+        << QList<FilterField>{keyword(u"k"_s), select(u"s"_s)} << QStringList{u"k"_s, u"s"_s};
     QTest::newRow("a range takes two slots")
-        << QList<FilterSpec>{keyword(u"k"_s), range(u"r"_s), select(u"s"_s), select(u"t"_s)}
+        << QList<FilterField>{keyword(u"k"_s), range(u"r"_s), select(u"s"_s), select(u"t"_s)}
         << QStringList{u"k"_s, u"r"_s, u"s"_s};
-    QTest::newRow("many selects") << QList<FilterSpec>{select(u"a"_s), select(u"b"_s),
-                                                       select(u"c"_s), select(u"d"_s),
-                                                       select(u"e"_s), range(u"f"_s)}
+    QTest::newRow("many selects") << QList<FilterField>{select(u"a"_s), select(u"b"_s),
+                                                        select(u"c"_s), select(u"d"_s),
+                                                        select(u"e"_s), range(u"f"_s)}
                                   << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
 }
 
 void FilterBarTest::compactRowAndExpansion() {
-    QFETCH(QList<FilterSpec>, filters);
+    QFETCH(QList<FilterField>, filters);
     QFETCH(QStringList, compact);
     FilterBar bar;
     bar.setFilters(filters);

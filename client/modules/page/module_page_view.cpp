@@ -90,20 +90,21 @@ ui::FilterKind filterKind(FilterType type) {
     return ui::FilterKind::Select;
 }
 
-QList<ui::FilterSpec> filterSpecs(const QList<Filter>& filters) {
-    QList<ui::FilterSpec> specs;
+QList<ui::FilterField> filterFields(const QList<Filter>& filters) {
+    QList<ui::FilterField> fields;
     for (const Filter& filter : filters) {
-        ui::FilterSpec spec;
-        spec.key = filter.key;
-        spec.label = filter.label;
-        spec.kind = filterKind(filter.type);
-        spec.placeholder = filter.placeholder;
-        spec.options = selectOptions(filter.options);
-        spec.enabled = !filter.disabled;
-        spec.defaultValue = spec.kind == ui::FilterKind::Select ? kAllValue.toString() : QString();
-        specs.append(spec);
+        ui::FilterField field;
+        field.key = filter.key;
+        field.label = filter.label;
+        field.kind = filterKind(filter.type);
+        field.placeholder = filter.placeholder;
+        field.options = selectOptions(filter.options);
+        field.enabled = !filter.disabled;
+        field.defaultValue =
+            field.kind == ui::FilterKind::Select ? kAllValue.toString() : QString();
+        fields.append(field);
     }
-    return specs;
+    return fields;
 }
 
 // Whether the user last showed the further filters of this page; kept across sessions.
@@ -304,7 +305,7 @@ void ModulePageView::applyTabConfiguration() {
     }
 
     // Filters: a tab may bring its own; values of filters it keeps stay.
-    frame_->filterBar()->setFilters(filterSpecs(configuration_.filters));
+    frame_->filterBar()->setFilters(filterFields(configuration_.filters));
 
     // Table columns.
     const QString mainKey = mainColumnKey(configuration_.columns);

@@ -183,27 +183,27 @@ QCoro::Task<void> TourProductManagementView::loadReferences(
 }
 
 void TourProductManagementView::buildFilters() {
-    ui::FilterSpec keyword{u"keyword"_s, u"关键词"_s, ui::FilterKind::Keyword,
-                           u"搜索线路、目的地、编号或负责人"_s};
-    ui::FilterSpec type{u"tour_type"_s,
-                        u"线路类型"_s,
-                        ui::FilterKind::Select,
-                        u"请选择"_s,
-                        typeChoices(m_store.tourTypes()),
-                        true,
-                        u"all"_s};
-    ui::FilterSpec destination{u"destination"_s, u"目的地"_s, ui::FilterKind::Keyword,
-                               u"请输入目的地"_s};
-    ui::FilterSpec status{u"status"_s,
-                          u"状态"_s,
-                          ui::FilterKind::Select,
-                          u"请选择"_s,
-                          {{u"全部状态"_s, u"all"_s},
-                           {u"上架中"_s, u"active"_s},
-                           {u"草稿"_s, u"draft"_s},
-                           {u"已下架"_s, u"inactive"_s}},
-                          true,
-                          u"all"_s};
+    ui::FilterField keyword{u"keyword"_s, u"关键词"_s, ui::FilterKind::Keyword,
+                            u"搜索线路、目的地、编号或负责人"_s};
+    ui::FilterField type{u"tour_type"_s,
+                         u"线路类型"_s,
+                         ui::FilterKind::Select,
+                         u"请选择"_s,
+                         typeChoices(m_store.tourTypes()),
+                         true,
+                         u"all"_s};
+    ui::FilterField destination{u"destination"_s, u"目的地"_s, ui::FilterKind::Keyword,
+                                u"请输入目的地"_s};
+    ui::FilterField status{u"status"_s,
+                           u"状态"_s,
+                           ui::FilterKind::Select,
+                           u"请选择"_s,
+                           {{u"全部状态"_s, u"all"_s},
+                            {u"上架中"_s, u"active"_s},
+                            {u"草稿"_s, u"draft"_s},
+                            {u"已下架"_s, u"inactive"_s}},
+                           true,
+                           u"all"_s};
     m_frame->filterBar()->setFilters({keyword, type, destination, status});
     m_frame->filterBar()->clearValues();
 }
