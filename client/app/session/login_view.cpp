@@ -6,12 +6,12 @@
 #include "client/core/window/window_context.h"
 #include "client/ui/icons.h"
 #include "client/ui/inputs.h"
+#include "client/ui/soft_shadow.h"
 #include "client/ui/style.h"
 #include "client/ui/toast.h"
 #include "host/host.h"
 
 #include <QCheckBox>
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -101,11 +101,9 @@ QWidget* LoginView::buildCard() {
     auto* card = new QFrame(this);
     card->setObjectName(u"loginCard"_s);
     card->setFixedWidth(376);
-    auto* shadow = new QGraphicsDropShadowEffect(card);
-    shadow->setBlurRadius(48);
-    shadow->setOffset(0, 16);
-    shadow->setColor(QColor(15, 30, 61, 34));
-    card->setGraphicsEffect(shadow);
+    ui::addSoftShadow(
+        card,
+        {.blurRadius = 48, .offsetY = 16, .color = QColor(15, 30, 61, 34), .cornerRadius = 16});
 
     auto* layout = new QVBoxLayout(card);
     layout->setContentsMargins(36, 36, 36, 36);

@@ -2,8 +2,8 @@
 
 #include "assets/asset_paths.h"
 #include "client/ui/icons.h"
+#include "client/ui/soft_shadow.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -138,12 +138,11 @@ private:
     SketchKind kind_;
 };
 
-void addShadow(QWidget* widget, int blur, int offset, int alpha) {
-    auto* shadow = new QGraphicsDropShadowEffect(widget);
-    shadow->setBlurRadius(blur);
-    shadow->setOffset(0, offset);
-    shadow->setColor(QColor(8, 20, 60, alpha));
-    widget->setGraphicsEffect(shadow);
+void addShadow(QWidget* widget, int blur, int offset, int alpha, int cornerRadius) {
+    ui::addSoftShadow(widget, {.blurRadius = blur,
+                               .offsetY = offset,
+                               .color = QColor(8, 20, 60, alpha),
+                               .cornerRadius = cornerRadius});
 }
 
 // A chip with its coloured dot painted beside plain text: a rich-text label would build a whole
@@ -193,7 +192,7 @@ QFrame* makePanel(QWidget* parent, const QString& title, const QString& iconName
     header->addStretch();
     layout->addLayout(header);
     layout->addWidget(new PanelSketch(kind, panel), 1);
-    addShadow(panel, 36, 12, 70);
+    addShadow(panel, 36, 12, 70, 14);
     return panel;
 }
 
@@ -201,7 +200,8 @@ QLabel* makeChip(QWidget* parent, const QString& text, const QColor& dot, const 
     auto* chip = new Chip(text, dot, parent);
     chip->adjustSize();
     chip->move(at);
-    addShadow(chip, 24, 6, 60);
+    // A chip is mostly see-through, so it casts only a faint shadow.
+    addShadow(chip, 24, 6, 12, 15);
     return chip;
 }
 
