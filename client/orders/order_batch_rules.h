@@ -45,6 +45,8 @@ struct RowResult {
     QString orderNo;
     QString orderId;
     QString error;
+
+    bool operator==(const RowResult&) const = default;
 };
 
 struct BatchRow {
