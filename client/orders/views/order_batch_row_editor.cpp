@@ -131,6 +131,7 @@ void OrderBatchRowEditor::build() {
     groupFeeTicket_->setMaxLength(100);
     grid->addWidget(captioned(u"团费票号"_s, groupFeeTicket_), 1, 2);
     coupon_ = new ui::SelectInput;
+    coupon_->setPlaceholder(u"无优惠券"_s);
     couponBox_ = captioned(u"优惠券"_s, coupon_);
     grid->addWidget(couponBox_, 1, 3);
     customAmount_ = new ui::NumberInput;
