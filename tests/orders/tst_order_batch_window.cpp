@@ -296,6 +296,7 @@ void OrderBatchWindowTest::importedBatchIsCreatedAndItsFailedRowRetriedAlone() {
 
     // Everything is created: a further retry has nothing to send.
     press(form->retryButton());
+    QTest::qWait(300);
     QCOMPARE(orderTotal(context), ordersBefore + 3);
 
     const QString folder = qEnvironmentVariable("XIANYUE_SNAPSHOT_DIR");
