@@ -233,7 +233,8 @@ QJsonObject batchRequest(const BatchCommon& common, const QList<BatchRow>& rows,
                          {u"settlement_amount"_s, yuanNumber(amounts.settlement)},
                          {u"cost_amount"_s, yuanNumber(amounts.settlement)},
                          {u"paid_amount"_s, yuanNumber(amounts.paid)},
-                         {u"deposit_amount"_s, yuanNumber(row.deposit)},
+                         // A deposit never stands for more than the order is worth.
+                         {u"deposit_amount"_s, yuanNumber(std::min(row.deposit, amounts.total))},
                          {u"deposit_ticket_no"_s, row.depositTicketNo.trimmed()},
                          {u"group_fee_ticket_no"_s, row.groupFeeTicketNo.trimmed()},
                          {u"remark"_s, row.remark.trimmed()}};

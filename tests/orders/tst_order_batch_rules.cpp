@@ -7,6 +7,8 @@
 #include <QJsonArray>
 #include <QTest>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 using namespace xianyue;
 using namespace xianyue::orders::batch;
@@ -247,11 +249,14 @@ void OrderBatchRulesTest::rowAmounts() {
     const RowAmounts amounts = orders::batch::rowAmounts(common, row);
     QTEST(amounts.total, "total");
     QTEST(amounts.settlement, "settlement");
-    QTEST(amounts.paid, "paid");
+    QFETCH(qint64, paid);
+    QCOMPARE(amounts.paid, paid);
 
     const QJsonObject sent = batchRequest(common, {row}, {0})[u"rows"_s][0].toObject();
     QCOMPARE(sent[u"total_amount"_s].toDouble(), 3349.0);
     QCOMPARE(sent[u"settlement_amount"_s].toDouble(), 2612.22);
+    QCOMPARE(sent[u"paid_amount"_s].toDouble(), paid / 100.0);
+    QCOMPARE(sent[u"deposit_amount"_s].toDouble(), std::min<qint64>(deposit, 334900) / 100.0);
     QCOMPARE(sent[u"order_packages"_s][0][u"name"_s].toString(), u"旅拍套餐 ¥399.00"_s);
     QCOMPARE(sent[u"tourists"_s][1][u"relation"_s].toString(), u"other"_s);
 }
