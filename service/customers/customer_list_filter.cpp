@@ -88,7 +88,12 @@ CustomerListFilter readCustomerListFilter(const ApiRequest& request) {
     }
     filter.customerIds = ids(request, u"customer_ids"_s);
     filter.excludedCustomerIds = ids(request, u"excluded_customer_ids"_s);
+    // The order forms' lookups name their fields `identity` and `name`.
     filter.matchField = filterValue(request, u"match_field"_s);
+    if (filter.matchField == u"identity")
+        filter.matchField = u"id_card"_s;
+    else if (filter.matchField == u"name")
+        filter.matchField = u"customer_name"_s;
     filter.matchValue = filterValue(request, u"match_value"_s);
     static const QStringList matchable = {u"phone"_s, u"id_card"_s, u"customer_name"_s};
     if (!filter.matchField.isEmpty() && !matchable.contains(filter.matchField))

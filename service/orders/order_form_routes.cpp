@@ -1,12 +1,16 @@
 #include "service/orders/order_form_routes.h"
 
+#include "service/auth/user_store.h"
+#include "service/customers/customer_repository.h"
 #include "service/customers/customer_service.h"
 #include "service/http/api_error.h"
 #include "service/http/router.h"
+#include "service/orders/order_repository.h"
 #include "service/orders/order_service.h"
 #include "service/service_context.h"
 
 #include <QJsonArray>
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -49,20 +53,66 @@ ApiResponse paymentChannels(ServiceContext&, const ApiRequest&) {
     return ApiResponse::ok(QJsonObject{{u"items"_s, QJsonArray()}, {u"total"_s, 0}});
 }
 
+QString textOf(const QJsonObject& object, const QString& key) {
+    return object.value(key).toString().trimmed();
+}
+
 QJsonObject batchRowBody(const QJsonObject& common, const QJsonObject& row) {
     QJsonObject body = common;
     for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
         if (it.key() != u"client_row_no" && it.key() != u"order_packages")
             body.insert(it.key(), it.value());
     }
-    if (row.value(u"customer_id"_s).toString().isEmpty())
-        body.insert(u"auto_create_customer"_s, true);
     QJsonArray items;
     for (const QJsonValue entry : row.value(u"order_packages"_s).toArray())
         items.append(entry);
     if (!items.isEmpty())
         body.insert(u"items"_s, items);
     return body;
+}
+
+// A new-customer row books for the customer with its identity number (or name and phone) when
+// one exists, so a row sent again after a failure does not register the customer twice;
+// otherwise the customer is registered under the caller.
+QString customerForNewRow(ServiceContext& ctx, const Caller& caller, const QJsonObject& body) {
+    const customers::CustomerService customers(ctx.database(), ctx.records(), ctx.users());
+    const QString idCard = textOf(body, u"customer_id_card"_s).toUpper();
+    const QString name = textOf(body, u"customer_name"_s);
+    const QString phone = textOf(body, u"contact_phone"_s);
+    if (const std::optional<QJsonObject> known =
+            customers.repository().findMatch(idCard, name, phone))
+        return textOf(*known, u"customer_id"_s);
+    const std::optional<UserAccount> user = ctx.users().findById(caller.userId);
+    // The identity number is an identity card when it reads as one, else a passport.
+    static const QRegularExpression idCardPattern(u"^([0-9]{15}|[0-9]{17}[0-9X])$"_s);
+    const bool isIdCard = idCardPattern.match(idCard).hasMatch();
+    const QJsonObject created =
+        customers.create(caller, QJsonObject{{u"customer_name"_s, name},
+                                             {u"phone"_s, phone},
+                                             {isIdCard ? u"id_card"_s : u"passport"_s, idCard},
+                                             {u"customer_type"_s, u"individual"_s},
+                                             {u"source"_s, u"other"_s},
+                                             {u"store_id"_s, user ? user->storeId : QString()}});
+    return textOf(created, u"customer_id"_s);
+}
+
+QJsonObject createBatchRow(ServiceContext& ctx, const ApiRequest& request,
+                           const QJsonObject& common, const QJsonObject& row) {
+    const QString key = textOf(row, u"idempotency_key"_s);
+    if (key.isEmpty())
+        throw ApiError::badRequest(u"缺少幂等键"_s);
+    const orders::OrderService service(ctx.database(), ctx.records(), ctx.users());
+    // A row created before answers with its order again, whatever it carries now.
+    if (const std::optional<QJsonObject> first =
+            orders::OrderRepository(ctx.database()).findByIdempotencyKey(key))
+        return *first;
+    QJsonObject body = batchRowBody(common, row);
+    const bool newCustomer = textOf(body, u"customer_id"_s).isEmpty();
+    if (newCustomer && textOf(body, u"payment_method"_s) == u"customer_balance")
+        throw ApiError::invalid(u"新客户没有可用余额，不能使用客户余额支付"_s);
+    if (newCustomer)
+        body.insert(u"customer_id"_s, customerForNewRow(ctx, request.signedIn(), body));
+    return service.create(request.signedIn(), body).record;
 }
 
 ApiResponse batchCreate(ServiceContext& ctx, const ApiRequest& request) {
@@ -73,17 +123,13 @@ ApiResponse batchCreate(ServiceContext& ctx, const ApiRequest& request) {
         throw ApiError::badRequest(u"请至少提交一行订单"_s);
     if (rows.size() > kMaxBatchRows)
         throw ApiError::badRequest(u"单次批量下单最多 %1 行"_s.arg(kMaxBatchRows));
-    const orders::OrderService service(ctx.database(), ctx.records(), ctx.users());
     QJsonArray answers;
     int succeeded = 0;
     for (const QJsonValue entry : rows) {
         const QJsonObject row = entry.toObject();
         QJsonObject answer{{u"client_row_no"_s, row.value(u"client_row_no"_s)}};
         try {
-            if (row.value(u"idempotency_key"_s).toString().isEmpty())
-                throw ApiError::badRequest(u"缺少幂等键"_s);
-            const QJsonObject created =
-                service.create(request.signedIn(), batchRowBody(common, row)).record;
+            const QJsonObject created = createBatchRow(ctx, request, common, row);
             answer.insert(u"success"_s, true);
             answer.insert(u"order_id"_s, created.value(u"order_id"_s));
             answer.insert(u"order_no"_s, created.value(u"order_no"_s));

@@ -341,9 +341,8 @@ void OrderStoreTest::registerPayment() {
     server_->enqueue(answer(refreshed));
 
     const QString key = u"desktop-order-payment:"_s + kOrderId + u":form"_s;
-    const auto outcome =
-        testing::finish(store().registerPayment(*store().getByID(kOrderId), 100, u"现金"_s,
-                                                u"R-9"_s, key));
+    const auto outcome = testing::finish(
+        store().registerPayment(*store().getByID(kOrderId), 100, u"现金"_s, u"R-9"_s, key));
     QVERIFY2(!outcome.failed, qPrintable(outcome.message));
     QCOMPARE(outcome.value->value(u"paid_amount"_s).toDouble(), 500.0);
     QCOMPARE(store().getByID(kOrderId)->value(u"remaining_amount"_s).toDouble(), 500.0);

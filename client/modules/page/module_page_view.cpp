@@ -1,5 +1,6 @@
 #include "client/modules/page/module_page_view.h"
 
+#include "client/orders/views/order_batch_create_window.h"
 #include "client/orders/views/order_create_window.h"
 
 #include "client/core/access/permissions.h"
@@ -269,6 +270,8 @@ void ModulePageView::applyTabConfiguration() {
                                      action.label);
             } else if (action.label == u"新增订单") {
                 orders::views::openOrderCreate(this, context_, {}, std::nullopt);
+            } else if (action.label == u"批量下单") {
+                orders::views::openOrderBatchCreate(this, context_);
             } else {
                 showNotYetAvailable(action.label);
             }
@@ -296,6 +299,8 @@ void ModulePageView::applyTabConfiguration() {
                     rows.append(selectedRecords_.value(id));
                 }
                 exportOrderRows(context_, this, rows, action.label);
+            } else if (action.label == u"批量下单") {
+                orders::views::openOrderBatchCreate(this, context_);
             } else {
                 showNotYetAvailable(action.label);
             }

@@ -929,9 +929,6 @@ QCoro::Task<void> OrderCreateDialog::loadRelatives(QString customerId, PersonKey
 }
 
 QCoro::Task<void> OrderCreateDialog::loadCoupons(QString customerId) {
-    // In its own window the form works with what the main window handed over.
-    if (!context_.isMainWindow())
-        co_return;
     QPointer<OrderCreateDialog> self(this);
     try {
         const QJsonArray coupons = co_await loadAvailableCoupons(context_, customerId);

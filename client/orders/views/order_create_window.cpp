@@ -11,6 +11,7 @@
 #include "client/customers/customer_store.h"
 #include "client/orders/order_form_opener.h"
 #include "client/orders/order_store.h"
+#include "client/orders/views/order_batch_create_window.h"
 #include "client/orders/views/order_create_dialog.h"
 #include "client/orders/views/order_form_services.h"
 #include "client/tours/departure_store.h"
@@ -147,6 +148,7 @@ void installOrderForms() {
             return view;
         });
     registerOrderFormRelays();
+    installOrderBatchForm();
     setOrderFormOpener([](QWidget* anchor, core::WindowContext& context, QJsonObject options,
                           std::optional<QJsonObject> record) {
         openOrderCreate(anchor, context, std::move(options), std::move(record));

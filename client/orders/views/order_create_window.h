@@ -39,8 +39,8 @@ private:
 QCoro::Task<void> openOrderCreate(QWidget* anchor, core::WindowContext& context,
                                   QJsonObject options, std::optional<QJsonObject> record);
 
-// The window view of `order-create`, the relays and the openers other areas call. Once at
-// start-up.
+// The window views of `order-create` and `order-batch-create`, their relays and the openers
+// other areas call. Once at start-up.
 void installOrderForms();
 
 }  // namespace xianyue::orders::views

@@ -9,6 +9,7 @@
 #include "client/customers/customer_store.h"
 #include "client/orders/order_amounts.h"
 #include "client/orders/order_store.h"
+#include "client/orders/views/order_batch_services.h"
 #include "client/orders/views/order_create_window.h"
 #include "host/event_hub.h"
 
@@ -137,6 +138,10 @@ QCoro::Task<core::Fen> loadCustomerBalance(core::WindowContext& context, QString
 }
 
 QCoro::Task<QJsonArray> loadAvailableCoupons(core::WindowContext& context, QString customerId) {
+    // A customer chosen in the order window has coupons too: the main window answers coupon
+    // loads for both order windows over the one coupon relay.
+    if (!context.isMainWindow())
+        co_return co_await loadBatchCoupons(context, customerId);
     core::RequestOptions options;
     options.query = {{u"customer_id"_s, customerId}};
     const QJsonValue data = co_await context.api().json(u"coupons/available"_s, std::move(options));
