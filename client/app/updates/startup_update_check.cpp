@@ -31,8 +31,8 @@ struct OverlayOnExit {
     QPointer<UpdateInstallOverlay> overlay;
     ~OverlayOnExit() {
         if (overlay) {
-            overlay->setActive(false);
-            overlay->deleteLater();
+            // Gone at once: the window is usable again when the flow reports its end.
+            delete overlay.data();
         }
     }
 };
@@ -73,7 +73,10 @@ QCoro::Task<void> StartupUpdateCheck::run() {
     }
     std::optional<host::updater::UpdateFound> found;
     try {
-        auto answer = co_await service->check({.timeoutMs = m_timings.checkTimeoutMs});
+        // Arguments live in locals: GCC 12 mishandles temporaries inside a co_await expression.
+        host::updater::CheckOptions options;
+        options.timeoutMs = m_timings.checkTimeoutMs;
+        auto answer = co_await service->check(std::move(options));
         found = std::move(answer);
     } catch (const host::CommandError& error) {
         qWarning().noquote() << QStringLiteral("桌面端更新检查失败") << error.message;
@@ -89,11 +92,12 @@ QCoro::Task<void> StartupUpdateCheck::run() {
         co_return;
     }
 
-    const bool accepted =
-        co_await ui::ConfirmBox::ask(m_window, {.title = updatePromptTitle(found->version),
-                                                .message = updatePromptMessage(found->body),
-                                                .confirmText = QStringLiteral("立即更新"),
-                                                .cancelText = QStringLiteral("稍后提醒")});
+    ui::ConfirmOptions question;
+    question.title = updatePromptTitle(found->version);
+    question.message = updatePromptMessage(found->body);
+    question.confirmText = QStringLiteral("立即更新");
+    question.cancelText = QStringLiteral("稍后提醒");
+    const bool accepted = co_await ui::ConfirmBox::ask(m_window, std::move(question));
     if (!self || !m_window) {
         co_return;
     }
@@ -114,7 +118,10 @@ QCoro::Task<void> StartupUpdateCheck::install(quint64 handle) {
     overlay.overlay->setFocus(Qt::OtherFocusReason);
     try {
         // No progress beyond the overlay: the callback is left empty.
-        co_await service->downloadAndInstall(handle, {}, {.timeoutMs = m_timings.installTimeoutMs});
+        host::updater::DownloadProgress noProgress;
+        host::updater::InstallOptions options;
+        options.timeoutMs = m_timings.installTimeoutMs;
+        co_await service->downloadAndInstall(handle, std::move(noProgress), options);
     } catch (const host::CommandError& error) {
         qWarning().noquote() << QStringLiteral("桌面端更新安装失败") << error.message;
         if (self && m_window) {

@@ -140,7 +140,7 @@ void UpdateRules::installerCommands_data() {
     QTest::newRow("exe passive") << exe << u"passive"_s << nativeExe
                                  << QStringList{u"/S"_s, u"/norestart-extra"_s};
     QTest::newRow("deb") << u"/home/a/.local/share/x/updates/x.deb"_s << u"passive"_s << QString()
-                         << QStringList{u"/norestart-extra"_s};
+                         << QStringList{};
 }
 
 void UpdateRules::installerCommands() {

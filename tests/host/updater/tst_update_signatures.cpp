@@ -72,6 +72,7 @@ private:
     QTemporaryDir m_dir;
     QString m_package;
     SigningKey m_key;
+    int m_round = 0;
 };
 
 void UpdateSignatures::initTestCase() {
@@ -116,7 +117,7 @@ void UpdateSignatures::verify() {
     QFETCH(Tamper, tamper);
     QFETCH(bool, accepted);
 
-    const QString package = m_dir.filePath(u"package-%1.bin"_s.arg(QTest::currentDataTag()));
+    const QString package = m_dir.filePath(u"package-%1.bin"_s.arg(++m_round));
     QFile::remove(package);
     QVERIFY(QFile::copy(m_package, package));
 

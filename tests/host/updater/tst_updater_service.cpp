@@ -111,7 +111,8 @@ void UpdaterServiceTest::initTestCase() {
 }
 
 void UpdaterServiceTest::init() {
-    m_packages = m_dir.filePath(u"packages-%1"_s.arg(QTest::currentTestFunction()));
+    m_packages =
+        m_dir.filePath(u"packages-%1"_s.arg(QLatin1StringView(QTest::currentTestFunction())));
     QDir(m_packages).removeRecursively();
     m_log = std::make_shared<LaunchLog>();
 }
