@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -72,6 +74,8 @@ private Q_SLOTS:
     void failedDownloads_data();
     void failedDownloads();
     void refusedStartKeepsPackageUntilRelease();
+    void feedServesOnlyPublishedPackages_data();
+    void feedServesOnlyPublishedPackages();
 
 private:
     std::unique_ptr<UpdaterService> serviceFor(const QStringList& endpoints,
@@ -350,6 +354,42 @@ void UpdaterServiceTest::refusedStartKeepsPackageUntilRelease() {
     QCOMPARE(packagesLeft().size(), 1);
     service->release(handle);
     QCOMPARE(packagesLeft(), QStringList());
+}
+
+void UpdaterServiceTest::feedServesOnlyPublishedPackages_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<int>("status");
+    const QString platform = xianyue::testing::runningPlatformKey().replace(u'-', u'/');
+    QTest::newRow("published package")
+        << u"updates/%1/packages/xianyue-0.1.4-setup.exe"_s.arg(platform) << 200;
+    QTest::newRow("its manifest file") << u"updates/%1/packages/0.1.4.json"_s.arg(platform) << 404;
+    QTest::newRow("its signature file")
+        << u"updates/%1/packages/xianyue-0.1.4-setup.exe.minisig"_s.arg(platform) << 404;
+    QTest::newRow("climbing out") << u"updates/%1/packages/..%2F..%2Fservice"_s.arg(platform)
+                                  << 404;
+    QTest::newRow("other platform")
+        << u"updates/plan9/mips/packages/xianyue-0.1.4-setup.exe"_s << 404;
+    QTest::newRow("manifest for an old version") << u"updates/%1/0.1.1"_s.arg(platform) << 200;
+    QTest::newRow("nothing newer") << u"updates/%1/0.1.4"_s.arg(platform) << 204;
+}
+
+void UpdaterServiceTest::feedServesOnlyPublishedPackages() {
+    QFETCH(QString, path);
+    QFETCH(int, status);
+    QNetworkAccessManager network;
+    QNetworkReply* reply = network.get(QNetworkRequest(QUrl(m_local->apiBase() + u'/' + path)));
+    QTRY_VERIFY_WITH_TIMEOUT(reply->isFinished(), 10000);
+    QCOMPARE(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), status);
+    if (path.endsWith(u"0.1.1"_s)) {
+        // The newest of several releases newer than the caller's.
+        QCOMPARE(QJsonDocument::fromJson(reply->readAll()).object().value(u"version"_s).toString(),
+                 u"0.1.4"_s);
+    }
+    if (path.endsWith(u"setup.exe"_s) && status == 200) {
+        QCOMPARE(reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(),
+                 m_package.size());
+    }
+    reply->deleteLater();
 }
 
 QTEST_GUILESS_MAIN(UpdaterServiceTest)
