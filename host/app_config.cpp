@@ -1,6 +1,22 @@
 #include "host/app_config.h"
 
+#include "host/updater/updater_config.h"
+
 namespace host {
+
+namespace {
+
+// The build's plugin configuration: an "updater" entry only when the build names endpoints.
+QJsonObject buildPlugins() {
+    QJsonObject plugins;
+    const QJsonObject updater = updater::updaterEntryFromBuild();
+    if (!updater.isEmpty()) {
+        plugins.insert(QStringLiteral("updater"), updater);
+    }
+    return plugins;
+}
+
+}  // namespace
 
 const AppConfig& appConfig() {
     static const AppConfig config{
@@ -8,7 +24,7 @@ const AppConfig& appConfig() {
         .version = QStringLiteral(XIANYUE_VERSION),
         .identifier = QStringLiteral("com.xianyue.enterprise.desktop"),
         .entryDocument = QStringLiteral("index.html"),
-        .plugins = {},
+        .plugins = buildPlugins(),
     };
     return config;
 }

@@ -1,6 +1,8 @@
 #include "host/host.h"
 
 #include "host/startup_probe.h"
+#include "host/updater/updater_config.h"
+#include "host/updater/updater_service.h"
 
 #include <QDebug>
 
@@ -16,6 +18,17 @@ Host::Host(const AppConfig& config, QObject* parent) : QObject(parent), config_(
     installStartupProbeFromEnvironment();
     // A closed window stops listening, so late events never reach a dead view.
     connect(&windows_, &WindowService::windowClosed, &events_, &EventHub::unlistenWindow);
+    // The updater service exists only with an "updater" object in the configuration.
+    if (updaterConfigured(config_)) {
+        QString error;
+        const auto settings = updater::UpdaterConfig::fromJson(
+            config_.plugins.value(QStringLiteral("updater")).toObject(), &error);
+        if (settings) {
+            updater_ = std::make_unique<updater::UpdaterService>(*settings, config_.version);
+        } else {
+            qWarning().noquote() << QStringLiteral("更新配置无效") << error;
+        }
+    }
 }
 
 Host::~Host() {
@@ -34,6 +47,10 @@ WindowService* Host::windowServiceFor(const QString& label) {
 
 EventHub* Host::eventHubFor(const QString& label) {
     return windowMayUseHostServices(label) ? &events_ : nullptr;
+}
+
+updater::UpdaterService* Host::updaterFor(const QString& label) {
+    return windowMayUseHostServices(label) ? updater_.get() : nullptr;
 }
 
 HostWindow* Host::createMainWindow() {

@@ -7,7 +7,13 @@
 
 #include <QObject>
 
+#include <memory>
+
 namespace host {
+
+namespace updater {
+class UpdaterService;
+}
 
 // The native host of the process: its windows, the events between them and the command bridge.
 // One instance exists while the program runs; the client reaches it through instance().
@@ -28,6 +34,10 @@ public:
     WindowService* windowServiceFor(const QString& label);
     EventHub* eventHubFor(const QString& label);
 
+    // The updater service as the window `label` may use it: null when the configuration has no
+    // "updater" entry (or an unusable one) or the access rule does not cover that window.
+    updater::UpdaterService* updaterFor(const QString& label);
+
     // Creates the main window with its start-up settings.
     HostWindow* createMainWindow();
 
@@ -43,6 +53,7 @@ private:
     WindowService windows_;
     EventHub events_;
     CommandBridge commands_;
+    std::unique_ptr<updater::UpdaterService> updater_;
 };
 
 }  // namespace host

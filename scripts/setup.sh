@@ -11,6 +11,10 @@ packages=(
     # Qt 6 and the libraries the program links
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-httpserver-dev
     libqt6sql6-sqlite qcoro-qt6-dev libqrencode-dev libquazip1-qt6-dev libsodium-dev
+    # the updater tests cross-check signatures with the reference tool
+    minisign
+    # scripts/package.sh: the Debian packages' library dependencies
+    dpkg-dev
     libxlsxwriter-dev libgl-dev
     # the local service renders uploaded PDFs to pictures
     qt6-pdf-dev

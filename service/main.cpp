@@ -37,7 +37,9 @@ int main(int argc, char* argv[]) {
         u"1"_s);
     const QCommandLineOption passwordOption(
         u"demo-password"_s, u"Password of the demo accounts seeded on first start."_s, u"P"_s);
-    parser.addOptions({portOption, dataOption, scaleOption, passwordOption});
+    const QCommandLineOption updatesOption(
+        u"updates"_s, u"Folder of releases published to the desktop updater."_s, u"DIR"_s);
+    parser.addOptions({portOption, dataOption, scaleOption, passwordOption, updatesOption});
     parser.process(app);
 
     bool ok = false;
@@ -57,6 +59,8 @@ int main(int argc, char* argv[]) {
             return fail(u"--demo-password must not be empty"_s, 2);
         }
     }
+
+    options.updatesDir = parser.value(updatesOption);
 
     LocalService service(options);
     QString error;

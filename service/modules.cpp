@@ -12,6 +12,7 @@
 #include "service/service_context.h"
 #include "service/stores/store_routes.h"
 #include "service/tours/tour_routes.h"
+#include "service/updates/update_routes.h"
 
 namespace xianyue::service {
 
@@ -27,6 +28,7 @@ void registerServiceModules(ServiceContext& context) {
     registerOrderRoutes(context);
     registerOrderFormRoutes(context);
     registerCustomerRoutes(context);
+    registerUpdateRoutes(context);
 }
 
 }  // namespace xianyue::service

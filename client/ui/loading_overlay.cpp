@@ -1,8 +1,10 @@
 #include "client/ui/loading_overlay.h"
 
 #include <QEvent>
+
 #include <QPainter>
 #include <QVariantAnimation>
+#include <algorithm>
 
 #include "client/ui/style.h"
 
@@ -46,6 +48,11 @@ void LoadingOverlay::setText(const QString& text) {
     update();
 }
 
+void LoadingOverlay::setVeilOpacity(qreal opacity) {
+    m_veilOpacity = std::clamp(opacity, 0.0, 1.0);
+    update();
+}
+
 bool LoadingOverlay::eventFilter(QObject* watched, QEvent* event) {
     if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::Show) &&
         m_active) {
@@ -63,7 +70,7 @@ void LoadingOverlay::fitParent() {
 void LoadingOverlay::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.fillRect(rect(), QColor(255, 255, 255, 200));
+    p.fillRect(rect(), QColor(255, 255, 255, qRound(m_veilOpacity * 255)));
 
     const int d = 28;
     const QFontMetrics fm = fontMetrics();

@@ -17,6 +17,9 @@ public:
     bool isActive() const { return m_active; }
     void setText(const QString& text);
     QString text() const { return m_text; }
+    // How much the white veil hides of what it covers, from 0 to 1.
+    void setVeilOpacity(qreal opacity);
+    qreal veilOpacity() const { return m_veilOpacity; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -28,6 +31,7 @@ private:
     bool m_active = false;
     QString m_text = QStringLiteral("加载中…");
     qreal m_angle = 0;
+    qreal m_veilOpacity = 200.0 / 255.0;
     QVariantAnimation* m_spin;
 };
 

@@ -6,6 +6,7 @@
 #include "client/app/session/session_expiry_guard.h"
 #include "client/app/shell/app_shell.h"
 #include "client/app/shell/application_routes.h"
+#include "client/app/updates/startup_update_check.h"
 #include "client/core/api/api_config.h"
 #include "client/core/routing/router.h"
 #include "client/core/session/session_store.h"
@@ -42,6 +43,7 @@ AppRoot::AppRoot(host::Host& host, const host::WindowOptions& options, QWidget* 
     } else {
         buildMainWindow(options.route.isEmpty() ? kLoginRoute : options.route);
     }
+    scheduleStartupUpdateCheck(host.updaterFor(options.label), options.label, this);
 }
 
 AppRoot::~AppRoot() = default;
