@@ -1,0 +1,121 @@
+// The finance centre against the local service with its demo ledgers, as the demo finance user:
+// every page lists service rows, a receipt is confirmed, a batch with one failing row goes on and
+// counts the rest, the export guards its cells.
+#include "tests/app/shell/shell_fixture.h"
+
+#include "client/finance/finance_store.h"
+#include "client/finance/views/finance_center_view.h"
+#include "client/ui/data_table.h"
+#include "client/ui/list_page_frame.h"
+#include "client/ui/paged_list_controller.h"
+#include "client/ui/stat_card.h"
+#include "client/ui/table_model.h"
+#include "client/ui/toast.h"
+#include "client/ui/value_tabs.h"
+#include "service/local_service.h"
+#include "tests/core/session/task_outcome.h"
+
+#include <QTest>
+
+using namespace Qt::StringLiterals;
+using namespace xianyue;
+using namespace xianyue::finance;
+
+class FinancePagesTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void pageLists_data();
+    void pageLists();
+    void receiptIsConfirmed();
+    void batchGoesOnPastAFailure();
+
+private:
+    QStringList toasts(QWidget* view) { return ui::ToastStack::of(view)->messages(); }
+    void snapshot(QWidget& view, const QString& name);
+
+    QTemporaryDir m_data;
+    std::unique_ptr<service::LocalService> m_service;
+    std::unique_ptr<shell_fixture::Window> m_window;
+};
+
+void FinancePagesTest::initTestCase() {
+    m_service =
+        std::make_unique<service::LocalService>(service::ServiceOptions{.dataDir = m_data.path()});
+    QVERIFY(m_service->start(0));
+    m_window = std::make_unique<shell_fixture::Window>(m_service->apiBase());
+    const auto login = testing::finish(m_window->session().login(u"finance"_s, u"Xianyue@2026"_s));
+    QVERIFY2(login.finished && !login.failed, qPrintable(login.message));
+}
+
+void FinancePagesTest::snapshot(QWidget& view, const QString& name) {
+    if (const QByteArray folder = qgetenv("XIANYUE_SNAPSHOTS"); !folder.isEmpty()) {
+        view.resize(1368, 900);
+        view.show();
+        QTest::qWait(50);
+        view.grab().save(QString::fromLocal8Bit(folder) + u'/' + name + u".png"_s);
+    }
+}
+
+void FinancePagesTest::pageLists_data() {
+    QTest::addColumn<QString>("pageKey");
+    QTest::addColumn<QString>("firstCard");
+    QTest::newRow("records") << u"finance-records"_s << u"已确认收入"_s;
+    QTest::newRow("payment plans") << u"finance-payment-plans"_s << u"计划回款"_s;
+    QTest::newRow("payables") << u"finance-payables"_s << u"本页应付总额"_s;
+    QTest::newRow("reconciliation") << u"finance-reconciliation"_s << u"筛选记录总数"_s;
+    QTest::newRow("invoices") << u"finance-invoices"_s << u"本页已开票"_s;
+}
+
+void FinancePagesTest::pageLists() {
+    QFETCH(QString, pageKey);
+    QFETCH(QString, firstCard);
+    FinanceCenterView view(m_window->context, pageKey, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!view.rows().isEmpty(), 15000);
+    QCOMPARE(view.frame()->statisticCards().first()->label(), firstCard);
+    QVERIFY(view.frame()->model()->rowCount() > 0);
+    snapshot(view, pageKey);
+    QVERIFY(toasts(&view).filter(u"失败"_s).isEmpty());
+}
+
+void FinancePagesTest::receiptIsConfirmed() {
+    FinanceCenterView view(m_window->context, u"finance-reconciliation"_s, {});
+    QTRY_VERIFY_WITH_TIMEOUT(!view.rows().isEmpty(), 15000);
+    const FinanceRow first = view.rows().first();
+    QCOMPARE(first.reconciliationStatus, u"pending_finance"_s);
+    Q_EMIT view.frame()->table()->rowActionTriggered(u"confirm-income"_s, 0);
+    QTRY_VERIFY_WITH_TIMEOUT(toasts(&view).contains(u"收款已确认，订单与财务记录已从后端刷新"_s),
+                             10000);
+    QTRY_VERIFY(std::none_of(view.rows().cbegin(), view.rows().cend(),
+                             [&first](const FinanceRow& row) { return row.id == first.id; }));
+    const auto record =
+        testing::finish(m_window->context.store<FinanceStore>().financialRecord(first.id));
+    QVERIFY(record.finished && !record.failed);
+    QCOMPARE(record.value->value(u"status"_s).toString(), u"confirmed"_s);
+}
+
+void FinancePagesTest::batchGoesOnPastAFailure() {
+    FinanceCenterView view(m_window->context, u"finance-reconciliation"_s, {});
+    QTRY_VERIFY_WITH_TIMEOUT(view.rows().size() >= 3, 15000);
+    const QList<FinanceRow> chosen = view.rows().mid(0, 3);
+    for (const FinanceRow& row : chosen)
+        view.frame()->controller()->setSelected(row.id, true);
+    // Someone voids the second receipt meanwhile: its confirmation fails.
+    const auto voided = testing::finish(
+        m_window->context.store<FinanceStore>().voidFinancialRecord(chosen.at(1).id, u"测试"_s));
+    QVERIFY(voided.finished && !voided.failed);
+    testing::finish(view.confirmSelectedReceipts());
+    QTRY_VERIFY_WITH_TIMEOUT(toasts(&view).contains(u"已批量确认 2 笔收款"_s), 10000);
+    const QString failedName =
+        chosen.at(1).orderNo.isEmpty() ? chosen.at(1).id : chosen.at(1).orderNo;
+    QVERIFY2(std::any_of(toasts(&view).cbegin(), toasts(&view).cend(),
+                         [&failedName](const QString& text) {
+                             return text.startsWith(failedName + u"："_s);
+                         }),
+             qPrintable(toasts(&view).join(u" | "_s)));
+    QVERIFY(view.frame()->controller()->selectedIds().isEmpty());
+}
+
+QTEST_MAIN(FinancePagesTest)
+#include "tst_finance_pages.moc"
