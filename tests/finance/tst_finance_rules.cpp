@@ -2,6 +2,10 @@
 
 #include "client/finance/finance_query.h"
 #include "client/finance/finance_rows.h"
+#include "client/finance/voucher_upload.h"
+#include "tests/core/session/task_outcome.h"
+
+#include <QElapsedTimer>
 
 #include <QJsonDocument>
 #include <QTest>
@@ -13,6 +17,19 @@ namespace {
 
 QJsonObject parse(const char* text) {
     return QJsonDocument::fromJson(QByteArray(text)).object();
+}
+
+// A scan that answers from a script, one status per poll, repeating the last.
+struct ScriptedScan {
+    QStringList answers;
+    int polls = 0;
+};
+
+QCoro::Task<QString> nextStatus(ScriptedScan* scan) {
+    const QString answer =
+        scan->answers.at(std::min<qsizetype>(scan->polls, scan->answers.size() - 1));
+    ++scan->polls;
+    co_return answer;
 }
 
 QString queryText(const QueryList& query) {
@@ -317,6 +334,72 @@ private Q_SLOTS:
         QCOMPARE(payable.at(1).value, u"￥100.00"_s);
         QCOMPARE(payable.at(2).value, u"1"_s);
         QCOMPARE(payable.at(3).value, u"￥60.00"_s);
+    }
+
+    void voucherChecks_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("pdf at the limit")
+            << u"application/pdf"_s << qint64(10 * 1024 * 1024) << QString();
+        QTest::newRow("one byte over")
+            << u"image/png"_s << qint64(10 * 1024 * 1024 + 1) << u"付款凭证不能超过 10MB"_s;
+        QTest::newRow("gif") << u"image/gif"_s << qint64(10)
+                             << u"付款凭证仅支持 JPG、PNG、WEBP 或 PDF"_s;
+    }
+    void voucherChecks() {
+        QFETCH(QString, type);
+        QFETCH(qint64, size);
+        QFETCH(QString, refusal);
+        QCOMPARE(voucherRefusal(type, size).value_or(QString()), refusal);
+    }
+
+    void uploadAnswer() {
+        const VoucherFile chosen{u"回单.pdf"_s, u"application/pdf"_s, QByteArray(12, 'x')};
+        const auto filled = attachmentFromUpload({{u"file_id"_s, u"f1"_s}}, chosen);
+        QVERIFY(filled);
+        QCOMPARE(filled->fileName, u"回单.pdf"_s);
+        QCOMPARE(filled->size, 12);
+        QVERIFY(!attachmentFromUpload({{u"file_name"_s, u"a.pdf"_s}}, chosen));
+        QVERIFY(!attachmentFromUpload({{u"file_id"_s, u"f1"_s}}, VoucherFile{}));
+    }
+
+    void scanVerdicts_data() {
+        QTest::addColumn<QStringList>("answers");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<int>("polls");
+        QTest::newRow("passes after waiting")
+            << QStringList{u"pending"_s, u"scanning"_s, u" Clean "_s} << QString() << 3;
+        QTest::newRow("infected") << QStringList{u"pending"_s, u"INFECTED"_s}
+                                  << u"付款凭证未通过安全扫描"_s << 2;
+        QTest::newRow("blocked at once")
+            << QStringList{u"blocked"_s} << u"付款凭证未通过安全扫描"_s << 1;
+    }
+    void scanVerdicts() {
+        QFETCH(QStringList, answers);
+        QFETCH(QString, failure);
+        QFETCH(int, polls);
+        ScriptedScan scan{answers};
+        const auto outcome = xianyue::testing::finish(waitForScan(
+            std::bind(&nextStatus, &scan), std::chrono::seconds(5), std::chrono::milliseconds(10)));
+        QVERIFY(outcome.finished);
+        QCOMPARE(outcome.failed ? outcome.message : QString(), failure);
+        QCOMPARE(scan.polls, polls);
+    }
+
+    // The wait ends at its limit (30 s in the forms; shortened here) with the time-out text.
+    void scanStopsAtItsLimit() {
+        ScriptedScan scan{{u"scanning"_s}};
+        QElapsedTimer clock;
+        clock.start();
+        const auto outcome = xianyue::testing::finish(waitForScan(std::bind(&nextStatus, &scan),
+                                                                  std::chrono::milliseconds(300),
+                                                                  std::chrono::milliseconds(100)));
+        QVERIFY(outcome.finished && outcome.failed);
+        QCOMPARE(outcome.message, u"付款凭证安全扫描超时，请稍后重试"_s);
+        QVERIFY(clock.elapsed() >= 290);
+        QVERIFY2(clock.elapsed() < 2000, "the wait must not run past its limit");
+        QVERIFY(scan.polls >= 3 && scan.polls <= 4);
     }
 };
 

@@ -50,28 +50,36 @@ QString orDash(const QString& text) {
 
 QList<ui::SelectOption> statusTabsOf(FinancePage page) {
     switch (page) {
-    case FinancePage::Records:
-        return {{u"全部"_s, u"all"_s}, {u"待确认"_s, u"pending"_s},
-                {u"已确认"_s, u"confirmed"_s}, {u"已驳回"_s, u"rejected"_s}};
-    case FinancePage::PaymentPlans:
-        return {{u"全部"_s, u"all"_s}, {u"待回款"_s, u"pending"_s}, {u"逾期"_s, u"overdue"_s},
-                {u"已回款"_s, u"confirmed"_s}};
-    case FinancePage::Payables:
-        return {{u"全部"_s, u"all"_s}, {u"待付款"_s, u"pending"_s}, {u"待复核"_s, u"review"_s},
-                {u"已付款"_s, u"paid"_s}};
-    case FinancePage::Invoices:
-        return {{u"全部"_s, u"all"_s}, {u"待开票"_s, u"pending"_s},
-                {u"资料异常"_s, u"exception"_s}, {u"已开票"_s, u"issued"_s}};
-    case FinancePage::Reconciliation:
-        return {{u"待处理与异常"_s, u"action_required"_s},
-                {u"待财务处理"_s, u"pending_finance"_s},
-                {u"金额差异"_s, u"mismatch"_s},
-                {u"已驳回"_s, u"rejected"_s},
-                {u"已作废"_s, u"voided"_s},
-                {u"已匹配"_s, u"matched"_s},
-                {u"全部"_s, u"all"_s}};
-    case FinancePage::Salaries:
-        break;
+        case FinancePage::Records:
+            return {{u"全部"_s, u"all"_s},
+                    {u"待确认"_s, u"pending"_s},
+                    {u"已确认"_s, u"confirmed"_s},
+                    {u"已驳回"_s, u"rejected"_s}};
+        case FinancePage::PaymentPlans:
+            return {{u"全部"_s, u"all"_s},
+                    {u"待回款"_s, u"pending"_s},
+                    {u"逾期"_s, u"overdue"_s},
+                    {u"已回款"_s, u"confirmed"_s}};
+        case FinancePage::Payables:
+            return {{u"全部"_s, u"all"_s},
+                    {u"待付款"_s, u"pending"_s},
+                    {u"待复核"_s, u"review"_s},
+                    {u"已付款"_s, u"paid"_s}};
+        case FinancePage::Invoices:
+            return {{u"全部"_s, u"all"_s},
+                    {u"待开票"_s, u"pending"_s},
+                    {u"资料异常"_s, u"exception"_s},
+                    {u"已开票"_s, u"issued"_s}};
+        case FinancePage::Reconciliation:
+            return {{u"待处理与异常"_s, u"action_required"_s},
+                    {u"待财务处理"_s, u"pending_finance"_s},
+                    {u"金额差异"_s, u"mismatch"_s},
+                    {u"已驳回"_s, u"rejected"_s},
+                    {u"已作废"_s, u"voided"_s},
+                    {u"已匹配"_s, u"matched"_s},
+                    {u"全部"_s, u"all"_s}};
+        case FinancePage::Salaries:
+            break;
     }
     return {};
 }
@@ -79,64 +87,64 @@ QList<ui::SelectOption> statusTabsOf(FinancePage page) {
 QList<ui::TableColumn> columnsOf(FinancePage page, ReconciliationTab tab) {
     const Qt::Alignment right = Qt::AlignRight | Qt::AlignVCenter;
     switch (page) {
-    case FinancePage::Records:
-        return {{u"date"_s, u"日期"_s, Qt::AlignLeft, 112},
-                {u"title"_s, u"项目 / 摘要"_s, Qt::AlignLeft, 250},
-                {u"departureName"_s, u"团期"_s, Qt::AlignLeft, 190},
-                {u"type"_s, u"类型"_s, Qt::AlignLeft, 92},
-                {u"category"_s, u"分类"_s, Qt::AlignLeft, 112},
-                {u"amount"_s, u"金额"_s, right, 126},
-                {u"ticketNo"_s, u"票号"_s, Qt::AlignLeft, 150},
-                {u"status"_s, u"状态"_s, Qt::AlignLeft, 106},
-                {u"actions"_s, u"操作"_s, Qt::AlignLeft, 168}};
-    case FinancePage::PaymentPlans:
-        return {{u"title"_s, u"回款节点"_s, Qt::AlignLeft, 232},
-                {u"customerName"_s, u"客户"_s, Qt::AlignLeft, 132},
-                {u"projectName"_s, u"线路"_s, Qt::AlignLeft, 190},
-                {u"dueDate"_s, u"计划日期"_s, Qt::AlignLeft, 122},
-                {u"amount"_s, u"计划金额"_s, right, 126},
-                {u"owner"_s, u"负责人"_s, Qt::AlignLeft, 112},
-                {u"status"_s, u"状态"_s, Qt::AlignLeft, 106},
-                {u"actions"_s, u"操作"_s, Qt::AlignLeft, 152}};
-    case FinancePage::Payables:
-        return {{u"title"_s, u"应付项目"_s, Qt::AlignLeft, 230},
-                {u"category"_s, u"费用类型"_s, Qt::AlignLeft, 118},
-                {u"counterpartyName"_s, u"供应商"_s, Qt::AlignLeft, 180},
-                {u"departureName"_s, u"关联团期"_s, Qt::AlignLeft, 188},
-                {u"submitterName"_s, u"提交人"_s, Qt::AlignLeft, 116},
-                {u"amount"_s, u"应付金额"_s, right, 126},
-                {u"status"_s, u"状态"_s, Qt::AlignLeft, 104},
-                {u"actions"_s, u"操作"_s, Qt::AlignLeft, 152}};
-    case FinancePage::Invoices:
-        return {{u"title"_s, u"开票申请"_s, Qt::AlignLeft, 230},
-                {u"invoiceType"_s, u"发票类型"_s, Qt::AlignLeft, 112},
-                {u"customerName"_s, u"购买方"_s, Qt::AlignLeft, 196},
-                {u"ticketNo"_s, u"税号 / 发票号"_s, Qt::AlignLeft, 168},
-                {u"amount"_s, u"开票金额"_s, right, 126},
-                {u"owner"_s, u"经办人"_s, Qt::AlignLeft, 108},
-                {u"status"_s, u"状态"_s, Qt::AlignLeft, 106},
-                {u"actions"_s, u"操作"_s, Qt::AlignLeft, 152}};
-    case FinancePage::Reconciliation: {
-        const QString dateLabel = tab == ReconciliationTab::Receipts  ? u"收款日期"_s
-                                  : tab == ReconciliationTab::Refunds ? u"退款日期"_s
-                                                                      : u"付款日期"_s;
-        return {{u"orderNo"_s, u"关联单据"_s, Qt::AlignLeft, 148},
-                {u"customerName"_s, u"客户 / 对手方"_s, Qt::AlignLeft, 154},
-                {u"employeeName"_s, u"负责员工"_s, Qt::AlignLeft, 118},
-                {u"projectName"_s, u"线路 / 来源"_s, Qt::AlignLeft, 180},
-                {u"date"_s, dateLabel, Qt::AlignLeft, 118},
-                {u"paymentMethod"_s, u"支付方式"_s, Qt::AlignLeft, 112},
-                {u"businessAmount"_s, u"业务金额"_s, right, 126},
-                {u"businessStatus"_s, u"业务状态"_s, Qt::AlignLeft, 118},
-                {u"financeAmount"_s, u"财务金额"_s, right, 126},
-                {u"financeStatus"_s, u"财务状态"_s, Qt::AlignLeft, 118},
-                {u"diffAmount"_s, u"差异金额"_s, right, 120},
-                {u"reconciliationStatus"_s, u"对账结果"_s, Qt::AlignLeft, 120},
-                {u"remark"_s, u"说明"_s, Qt::AlignLeft, 220},
-                {u"actions"_s, u"操作"_s, Qt::AlignLeft, 270}};
-    }
-    case FinancePage::Salaries:
-        break;
+        case FinancePage::Records:
+            return {{u"date"_s, u"日期"_s, Qt::AlignLeft, 112},
+                    {u"title"_s, u"项目 / 摘要"_s, Qt::AlignLeft, 250},
+                    {u"departureName"_s, u"团期"_s, Qt::AlignLeft, 190},
+                    {u"type"_s, u"类型"_s, Qt::AlignLeft, 92},
+                    {u"category"_s, u"分类"_s, Qt::AlignLeft, 112},
+                    {u"amount"_s, u"金额"_s, right, 126},
+                    {u"ticketNo"_s, u"票号"_s, Qt::AlignLeft, 150},
+                    {u"status"_s, u"状态"_s, Qt::AlignLeft, 106},
+                    {u"actions"_s, u"操作"_s, Qt::AlignLeft, 168}};
+        case FinancePage::PaymentPlans:
+            return {{u"title"_s, u"回款节点"_s, Qt::AlignLeft, 232},
+                    {u"customerName"_s, u"客户"_s, Qt::AlignLeft, 132},
+                    {u"projectName"_s, u"线路"_s, Qt::AlignLeft, 190},
+                    {u"dueDate"_s, u"计划日期"_s, Qt::AlignLeft, 122},
+                    {u"amount"_s, u"计划金额"_s, right, 126},
+                    {u"owner"_s, u"负责人"_s, Qt::AlignLeft, 112},
+                    {u"status"_s, u"状态"_s, Qt::AlignLeft, 106},
+                    {u"actions"_s, u"操作"_s, Qt::AlignLeft, 152}};
+        case FinancePage::Payables:
+            return {{u"title"_s, u"应付项目"_s, Qt::AlignLeft, 230},
+                    {u"category"_s, u"费用类型"_s, Qt::AlignLeft, 118},
+                    {u"counterpartyName"_s, u"供应商"_s, Qt::AlignLeft, 180},
+                    {u"departureName"_s, u"关联团期"_s, Qt::AlignLeft, 188},
+                    {u"submitterName"_s, u"提交人"_s, Qt::AlignLeft, 116},
+                    {u"amount"_s, u"应付金额"_s, right, 126},
+                    {u"status"_s, u"状态"_s, Qt::AlignLeft, 104},
+                    {u"actions"_s, u"操作"_s, Qt::AlignLeft, 152}};
+        case FinancePage::Invoices:
+            return {{u"title"_s, u"开票申请"_s, Qt::AlignLeft, 230},
+                    {u"invoiceType"_s, u"发票类型"_s, Qt::AlignLeft, 112},
+                    {u"customerName"_s, u"购买方"_s, Qt::AlignLeft, 196},
+                    {u"ticketNo"_s, u"税号 / 发票号"_s, Qt::AlignLeft, 168},
+                    {u"amount"_s, u"开票金额"_s, right, 126},
+                    {u"owner"_s, u"经办人"_s, Qt::AlignLeft, 108},
+                    {u"status"_s, u"状态"_s, Qt::AlignLeft, 106},
+                    {u"actions"_s, u"操作"_s, Qt::AlignLeft, 152}};
+        case FinancePage::Reconciliation: {
+            const QString dateLabel = tab == ReconciliationTab::Receipts  ? u"收款日期"_s
+                                      : tab == ReconciliationTab::Refunds ? u"退款日期"_s
+                                                                          : u"付款日期"_s;
+            return {{u"orderNo"_s, u"关联单据"_s, Qt::AlignLeft, 148},
+                    {u"customerName"_s, u"客户 / 对手方"_s, Qt::AlignLeft, 154},
+                    {u"employeeName"_s, u"负责员工"_s, Qt::AlignLeft, 118},
+                    {u"projectName"_s, u"线路 / 来源"_s, Qt::AlignLeft, 180},
+                    {u"date"_s, dateLabel, Qt::AlignLeft, 118},
+                    {u"paymentMethod"_s, u"支付方式"_s, Qt::AlignLeft, 112},
+                    {u"businessAmount"_s, u"业务金额"_s, right, 126},
+                    {u"businessStatus"_s, u"业务状态"_s, Qt::AlignLeft, 118},
+                    {u"financeAmount"_s, u"财务金额"_s, right, 126},
+                    {u"financeStatus"_s, u"财务状态"_s, Qt::AlignLeft, 118},
+                    {u"diffAmount"_s, u"差异金额"_s, right, 120},
+                    {u"reconciliationStatus"_s, u"对账结果"_s, Qt::AlignLeft, 120},
+                    {u"remark"_s, u"说明"_s, Qt::AlignLeft, 220},
+                    {u"actions"_s, u"操作"_s, Qt::AlignLeft, 270}};
+        }
+        case FinancePage::Salaries:
+            break;
     }
     return {};
 }
@@ -153,7 +161,8 @@ ui::TableCell cellOf(const FinanceRow& row, const QString& key) {
     if (key == u"status"_s)
         return {statusLabel(row.status), {}, row.tone};
     if (key == u"reconciliationStatus"_s)
-        return {reconciliationLabel(row.reconciliationStatus), {},
+        return {reconciliationLabel(row.reconciliationStatus),
+                {},
                 reconciliationTone(row.reconciliationStatus)};
     if (key == u"type"_s)
         return {recordTypeLabel(row.type)};
@@ -288,29 +297,48 @@ void FinanceCenterView::buildStatusTabs() {
 void FinanceCenterView::buildFilters() {
     QList<ui::FilterField> fields;
     switch (m_config.page) {
-    case FinancePage::Records:
-        fields = {{kKeyword, u"关键词"_s, ui::FilterKind::Keyword, u"搜索账目、客户、线路或凭证号"_s},
-                  {kDates, u"日期"_s, ui::FilterKind::DateRange},
-                  {kStore, u"门店"_s, ui::FilterKind::Select, u"全部门店"_s,
-                   {{u"全部门店"_s, u"all"_s}}, true, u"all"_s},
-                  {kEmployee, u"员工"_s, ui::FilterKind::Select, u"全部员工"_s,
-                   {{u"全部员工"_s, u"all"_s}}, true, u"all"_s},
-                  {kOperator, u"操作员"_s, ui::FilterKind::Select, u"全部操作员"_s,
-                   {{u"全部操作员"_s, u"all"_s}}, true, u"all"_s}};
-        break;
-    case FinancePage::Reconciliation:
-        fields = {{kKeyword, u"关键词"_s, ui::FilterKind::Keyword, u"搜索流水、订单或项目"_s},
-                  {kDates, u"日期"_s, ui::FilterKind::DateRange}};
-        if (m_tab != ReconciliationTab::Payables) {
-            fields.append({kCustomer, u"客户"_s, ui::FilterKind::Keyword, u"客户或对手方"_s});
-            fields.append({kOrderNo, u"关联单据号"_s, ui::FilterKind::Keyword, u"关联单据号"_s});
-            fields.append({kResponsible, u"负责员工"_s, ui::FilterKind::Keyword, u"负责员工"_s});
-        }
-        break;
-    default:
-        fields = {{kKeyword, u"关键词"_s, ui::FilterKind::Keyword, u"搜索单据、客户、线路或凭证号"_s},
-                  {kDates, u"日期"_s, ui::FilterKind::DateRange}};
-        break;
+        case FinancePage::Records:
+            fields = {
+                {kKeyword, u"关键词"_s, ui::FilterKind::Keyword, u"搜索账目、客户、线路或凭证号"_s},
+                {kDates, u"日期"_s, ui::FilterKind::DateRange},
+                {kStore,
+                 u"门店"_s,
+                 ui::FilterKind::Select,
+                 u"全部门店"_s,
+                 {{u"全部门店"_s, u"all"_s}},
+                 true,
+                 u"all"_s},
+                {kEmployee,
+                 u"员工"_s,
+                 ui::FilterKind::Select,
+                 u"全部员工"_s,
+                 {{u"全部员工"_s, u"all"_s}},
+                 true,
+                 u"all"_s},
+                {kOperator,
+                 u"操作员"_s,
+                 ui::FilterKind::Select,
+                 u"全部操作员"_s,
+                 {{u"全部操作员"_s, u"all"_s}},
+                 true,
+                 u"all"_s}};
+            break;
+        case FinancePage::Reconciliation:
+            fields = {{kKeyword, u"关键词"_s, ui::FilterKind::Keyword, u"搜索流水、订单或项目"_s},
+                      {kDates, u"日期"_s, ui::FilterKind::DateRange}};
+            if (m_tab != ReconciliationTab::Payables) {
+                fields.append({kCustomer, u"客户"_s, ui::FilterKind::Keyword, u"客户或对手方"_s});
+                fields.append(
+                    {kOrderNo, u"关联单据号"_s, ui::FilterKind::Keyword, u"关联单据号"_s});
+                fields.append(
+                    {kResponsible, u"负责员工"_s, ui::FilterKind::Keyword, u"负责员工"_s});
+            }
+            break;
+        default:
+            fields = {
+                {kKeyword, u"关键词"_s, ui::FilterKind::Keyword, u"搜索单据、客户、线路或凭证号"_s},
+                {kDates, u"日期"_s, ui::FilterKind::DateRange}};
+            break;
     }
     ui::FilterBar* bar = m_frame->filterBar();
     bar->disconnect(this);
@@ -477,8 +505,8 @@ QCoro::Task<void> FinanceCenterView::loadFilterOptions() {
         bar->setChoices(kStore, choices(u"全部门店"_s, options.storeNames), u"全部门店"_s, true);
         bar->setChoices(kEmployee, choices(u"全部员工"_s, options.employeeNames), u"全部员工"_s,
                         true);
-        bar->setChoices(kOperator, choices(u"全部操作员"_s, options.operatorNames),
-                        u"全部操作员"_s, true);
+        bar->setChoices(kOperator, choices(u"全部操作员"_s, options.operatorNames), u"全部操作员"_s,
+                        true);
     } catch (const core::ApiRequestError& error) {
         if (self)
             ui::toastWarning(this, failureText(error, u"财务记录加载失败"_s));
@@ -498,9 +526,9 @@ QStringList FinanceCenterView::actionsOf(const FinanceRow& row) const {
     QStringList keys;
     if (const QString label = primaryRowLabel(row); !label.isEmpty())
         keys.append(label == u"确认支出"_s ? u"confirm-expense"_s : u"confirm-income"_s);
-    const bool ledgerRow = m_config.page == FinancePage::Records ||
-                           (m_config.page == FinancePage::Reconciliation &&
-                            m_tab != ReconciliationTab::Payables);
+    const bool ledgerRow =
+        m_config.page == FinancePage::Records ||
+        (m_config.page == FinancePage::Reconciliation && m_tab != ReconciliationTab::Payables);
     if (ledgerRow) {
         keys.append(u"reject"_s);
         keys.append(u"void"_s);
@@ -545,23 +573,23 @@ void FinanceCenterView::showRows() {
                                 : m_config.title + u"列表"_s,
                             u" 共 %1 条记录 ，当前显示 %2 条 "_s.arg(m_total).arg(range));
     switch (m_config.page) {
-    case FinancePage::Records:
-        showCards(recordCards(m_statistics));
-        break;
-    case FinancePage::Reconciliation:
-        showCards(reconciliationCards(m_statistics, m_total, int(m_rows.size())));
-        break;
-    case FinancePage::PaymentPlans:
-        showCards(planCards(m_store.planSummary(), m_rows));
-        break;
-    case FinancePage::Payables:
-        showCards(payableCards(m_rows));
-        break;
-    case FinancePage::Invoices:
-        showCards(invoiceCards(m_rows));
-        break;
-    case FinancePage::Salaries:
-        break;
+        case FinancePage::Records:
+            showCards(recordCards(m_statistics));
+            break;
+        case FinancePage::Reconciliation:
+            showCards(reconciliationCards(m_statistics, m_total, int(m_rows.size())));
+            break;
+        case FinancePage::PaymentPlans:
+            showCards(planCards(m_store.planSummary(), m_rows));
+            break;
+        case FinancePage::Payables:
+            showCards(payableCards(m_rows));
+            break;
+        case FinancePage::Invoices:
+            showCards(invoiceCards(m_rows));
+            break;
+        case FinancePage::Salaries:
+            break;
     }
 }
 
@@ -584,7 +612,9 @@ void FinanceCenterView::onRowAction(const QString& key, int index) {
 QCoro::Task<void> FinanceCenterView::decide(QString key, FinanceRow row) {
     const QPointer<FinanceCenterView> self(this);
     if (!userMay(u"finance.audit"_s)) {
-        warnRefused(key == u"confirm"_s ? u"确认收款"_s : key == u"reject"_s ? u"驳回"_s : u"作废"_s);
+        warnRefused(key == u"confirm"_s  ? u"确认收款"_s
+                    : key == u"reject"_s ? u"驳回"_s
+                                         : u"作废"_s);
         co_return;
     }
     const bool reconciliation = m_config.page == FinancePage::Reconciliation;
@@ -598,8 +628,8 @@ QCoro::Task<void> FinanceCenterView::decide(QString key, FinanceRow row) {
             failure = reconciliation ? u"收款确认失败"_s : u"财务确认失败"_s;
             co_await store.confirmFinancialRecord(
                 row.id, reconciliation ? u"桌面端确认订单收款到账"_s : u"桌面端财务确认"_s);
-            success = reconciliation ? u"收款已确认，订单与财务记录已从后端刷新"_s
-                                     : label + u"完成"_s;
+            success =
+                reconciliation ? u"收款已确认，订单与财务记录已从后端刷新"_s : label + u"完成"_s;
         } else if (key == u"reject"_s) {
             failure = u"驳回失败"_s;
             co_await store.rejectFinancialRecord(row.id, u"桌面端驳回，请补充凭证或核对金额"_s);
@@ -648,8 +678,8 @@ QCoro::Task<void> FinanceCenterView::confirmSelectedReceipts() {
         } catch (const core::ApiRequestError& error) {
             if (!self)
                 co_return;
-            ui::toastWarning(this, names.value(id, id) + u"："_s +
-                                       failureText(error, u"确认失败"_s));
+            ui::toastWarning(this,
+                             names.value(id, id) + u"："_s + failureText(error, u"确认失败"_s));
         }
     }
     m_batchRunning = false;
