@@ -3,14 +3,20 @@
 // counts the rest, the export guards its cells.
 #include "tests/app/shell/shell_fixture.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QSignalSpy>
 #include "client/finance/finance_store.h"
+#include "client/finance/views/finance_business_action.h"
 #include "client/finance/views/finance_center_view.h"
 #include "client/ui/data_table.h"
+#include "client/ui/form_builder.h"
 #include "client/ui/list_page_frame.h"
 #include "client/ui/paged_list_controller.h"
 #include "client/ui/stat_card.h"
 #include "client/ui/table_model.h"
 #include "client/ui/toast.h"
+#include "client/ui/upload_control.h"
 #include "client/ui/value_tabs.h"
 #include "service/local_service.h"
 #include "tests/core/session/task_outcome.h"
@@ -30,6 +36,9 @@ private Q_SLOTS:
     void pageLists();
     void receiptIsConfirmed();
     void batchGoesOnPastAFailure();
+    void payableIsPaidWithAScannedVoucher();
+    void invoicesAreIssuedWithoutASecondApproval();
+    void refundByTheOriginalRouteNeedsNoVoucher();
 
 private:
     QStringList toasts(QWidget* view) { return ui::ToastStack::of(view)->messages(); }
@@ -109,12 +118,91 @@ void FinancePagesTest::batchGoesOnPastAFailure() {
     QTRY_VERIFY_WITH_TIMEOUT(toasts(&view).contains(u"已批量确认 2 笔收款"_s), 10000);
     const QString failedName =
         chosen.at(1).orderNo.isEmpty() ? chosen.at(1).id : chosen.at(1).orderNo;
-    QVERIFY2(std::any_of(toasts(&view).cbegin(), toasts(&view).cend(),
+    const QStringList shown = toasts(&view);
+    QVERIFY2(std::any_of(shown.cbegin(), shown.cend(),
                          [&failedName](const QString& text) {
                              return text.startsWith(failedName + u"："_s);
                          }),
-             qPrintable(toasts(&view).join(u" | "_s)));
+             qPrintable(shown.join(u" | "_s)));
     QVERIFY(view.frame()->controller()->selectedIds().isEmpty());
+}
+
+namespace {
+
+QByteArray pngBytes() {
+    QImage image(8, 8, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+}  // namespace
+
+void FinancePagesTest::payableIsPaidWithAScannedVoucher() {
+    FinanceStore& store = m_window->context.store<FinanceStore>();
+    const auto bills = testing::finish(store.loadPayableBills({{u"status"_s, u"pending"_s}}));
+    QVERIFY(bills.finished && !bills.failed && !bills.value->rows.isEmpty());
+    const FinanceRow bill = bills.value->rows.first();
+    FinanceBusinessActionForm form(m_window->context, BusinessAction::PayablePayment, bill);
+    QSignalSpy completed(&form, &FinanceBusinessActionForm::completed);
+    const QString key = form.idempotencyKey();
+    QVERIFY(key.startsWith(u"desktop-payable-payment:"_s + bill.id + u':'));
+    // By bank transfer the payee of the row's counterparty and its default account come preset.
+    QTRY_VERIFY_WITH_TIMEOUT(!form.form()->value(u"payeeAccountID"_s).toString().isEmpty(), 10000);
+    form.form()->setValue(u"paymentMethod"_s, u"cash"_s);
+    // Without a voucher nothing is sent; the key stays for the retry.
+    testing::finish(form.submit());
+    QVERIFY(ui::ToastStack::of(&form)->messages().contains(u"请上传付款凭证"_s));
+    QCOMPARE(completed.count(), 0);
+    QVERIFY(form.upload()->offerFile(ui::ChosenFile{u"回单.png"_s, u"image/png"_s, pngBytes()}));
+    testing::finish(form.submit(), 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(completed.count(), 1, 15000);
+    QCOMPARE(form.idempotencyKey(), key);
+    const auto paid = testing::finish(store.loadPayableBills({{u"status"_s, u"paid"_s}}));
+    QVERIFY(std::any_of(paid.value->rows.cbegin(), paid.value->rows.cend(),
+                        [&bill](const FinanceRow& row) { return row.id == bill.id; }));
+}
+
+void FinancePagesTest::invoicesAreIssuedWithoutASecondApproval() {
+    FinanceStore& store = m_window->context.store<FinanceStore>();
+    const auto invoices =
+        testing::finish(store.loadInvoiceApplications({{u"status"_s, u"pending"_s}}));
+    QVERIFY(invoices.finished && !invoices.failed);
+    QStringList raws;
+    for (const FinanceRow& row : invoices.value->rows) {
+        raws.append(row.rawStatus);
+        FinanceBusinessActionForm form(m_window->context, BusinessAction::InvoiceIssue, row);
+        QSignalSpy completed(&form, &FinanceBusinessActionForm::completed);
+        form.form()->setValue(u"invoiceNo"_s, u"INV-"_s + row.id.left(6));
+        testing::finish(form.submit());
+        QVERIFY2(completed.count() == 1,
+                 qPrintable(ui::ToastStack::of(&form)->messages().join(u" | "_s)));
+    }
+    // The demo holds one application of each kind: still pending, and already approved.
+    QVERIFY(raws.contains(u"pending"_s));
+    QVERIFY(raws.contains(u"approved"_s));
+    const auto issued =
+        testing::finish(store.loadInvoiceApplications({{u"status"_s, u"pending"_s}}));
+    QVERIFY(issued.value->rows.isEmpty());
+}
+
+void FinancePagesTest::refundByTheOriginalRouteNeedsNoVoucher() {
+    FinanceCenterView view(m_window->context, u"finance-reconciliation"_s, {});
+    view.reconciliationTabs()->setCurrentValue(u"refunds"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(!view.rows().isEmpty() && view.rows().first().type == u"expense"_s,
+                             15000);
+    FinanceBusinessActionForm form(m_window->context, BusinessAction::RefundConfirm,
+                                   view.rows().first());
+    QSignalSpy completed(&form, &FinanceBusinessActionForm::completed);
+    form.form()->setValue(u"paymentMethod"_s, u"original_route"_s);
+    QVERIFY(!form.upload()->isVisibleTo(&form));
+    QVERIFY(!form.form()->isFieldVisible(u"receiptNo"_s));
+    testing::finish(form.submit());
+    QVERIFY2(completed.count() == 1,
+             qPrintable(ui::ToastStack::of(&form)->messages().join(u" | "_s)));
 }
 
 QTEST_MAIN(FinancePagesTest)

@@ -6,6 +6,7 @@
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
 #include "client/finance/finance_store.h"
+#include "client/finance/views/finance_business_action.h"
 #include "client/modules/export/csv_builder.h"
 #include "client/modules/export/export_saver.h"
 #include "client/ui/data_table.h"
@@ -215,6 +216,15 @@ FinanceCenterView::FinanceCenterView(core::WindowContext& context, const QString
     exportButton->setAccessibleName(u"导出"_s);
     connect(exportButton, &QPushButton::clicked, this, [this] { exportPage(); });
 
+    if (m_config.page == FinancePage::Payables || m_config.page == FinancePage::Invoices) {
+        QPushButton* primary = m_frame->header()->addAction(m_config.primaryAction, u"primary"_s);
+        primary->setAccessibleName(m_config.primaryAction);
+        const BusinessAction action = m_config.page == FinancePage::Payables
+                                          ? BusinessAction::PayableCreate
+                                          : BusinessAction::InvoiceCreate;
+        connect(primary, &QPushButton::clicked, this,
+                [this, action] { openAction(action, std::nullopt); });
+    }
     m_frame->addStatisticCards(m_config.page == FinancePage::Records ? 7 : 4);
     if (m_config.page == FinancePage::Records) {
         auto* note = new QLabel(
@@ -356,8 +366,11 @@ void FinanceCenterView::buildColumns() {
     const QList<ui::TableColumn> columns = columnsOf(m_config.page, m_tab);
     m_frame->model()->setColumns(columns);
     ui::applyColumnLayout(*m_frame->table(), columns);
-    QList<ui::RowAction> actions = {{u"confirm-income"_s, u"确认收款"_s},
-                                    {u"confirm-expense"_s, u"确认支出"_s}};
+    QList<ui::RowAction> actions = {
+        {u"confirm-income"_s, u"确认收款"_s},     {u"confirm-expense"_s, u"确认支出"_s},
+        {u"receivable-payment"_s, u"登记回款"_s}, {u"payable-payment"_s, u"确认付款"_s},
+        {u"refund-confirm"_s, u"确认退款"_s},     {u"invoice-issue"_s, u"完成开票"_s},
+        {u"invoice-void"_s, u"作废"_s, true}};
     if (m_config.page == FinancePage::Records || m_config.page == FinancePage::Reconciliation) {
         actions.append({u"reject"_s, u"驳回"_s});
         actions.append({u"void"_s, u"作废"_s, true});
@@ -524,6 +537,31 @@ QString FinanceCenterView::primaryRowLabel(const FinanceRow& row) const {
 
 QStringList FinanceCenterView::actionsOf(const FinanceRow& row) const {
     QStringList keys;
+    const bool pendingFinance = row.reconciliationStatus == u"pending_finance"_s;
+    switch (m_config.page) {
+        case FinancePage::PaymentPlans:
+            if (row.status != u"confirmed"_s)
+                keys.append(u"receivable-payment"_s);
+            break;
+        case FinancePage::Payables:
+            if (row.status != u"paid"_s)
+                keys.append(u"payable-payment"_s);
+            break;
+        case FinancePage::Invoices:
+            if (row.status != u"issued"_s && row.status != u"exception"_s)
+                keys.append(u"invoice-issue"_s);
+            if (row.status == u"issued"_s)
+                keys.append(u"invoice-void"_s);
+            break;
+        case FinancePage::Reconciliation:
+            if (pendingFinance && m_tab == ReconciliationTab::Refunds)
+                keys.append(u"refund-confirm"_s);
+            if (pendingFinance && m_tab == ReconciliationTab::Payables)
+                keys.append(u"payable-payment"_s);
+            break;
+        default:
+            break;
+    }
     if (const QString label = primaryRowLabel(row); !label.isEmpty())
         keys.append(label == u"确认支出"_s ? u"confirm-expense"_s : u"confirm-income"_s);
     const bool ledgerRow =
@@ -603,9 +641,26 @@ void FinanceCenterView::showCards(const QList<CardFigure>& cards) {
     }
 }
 
+void FinanceCenterView::openAction(BusinessAction action, std::optional<FinanceRow> row) {
+    if (!userMay(actionPermission(action))) {
+        warnRefused(actionTitle(action));
+        return;
+    }
+    const QPointer<FinanceCenterView> self(this);
+    openBusinessAction(this, m_context, action, std::move(row), [self] {
+        // Reloads from page 1 after a completed action.
+        if (self)
+            self->restartLoad();
+    });
+}
+
 void FinanceCenterView::onRowAction(const QString& key, int index) {
     if (index < 0 || index >= m_rows.size())
         return;
+    if (const auto action = actionFromModeName(key)) {
+        openAction(*action, m_rows.at(index));
+        return;
+    }
     decide(key.startsWith(u"confirm"_s) ? u"confirm"_s : key, m_rows.at(index));
 }
 

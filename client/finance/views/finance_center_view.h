@@ -23,6 +23,7 @@ class ValueTabs;
 namespace xianyue::finance {
 
 class FinanceStore;
+enum class BusinessAction;
 
 // The finance centre: one view serving the finance pages chosen by their page key, each with its
 // summary cards, status tabs, filters, paged table, row actions and export.
@@ -55,6 +56,7 @@ private:
     ui::TableRow tableRow(const FinanceRow& row) const;
     QStringList actionsOf(const FinanceRow& row) const;
     void onRowAction(const QString& key, int row);
+    void openAction(BusinessAction action, std::optional<FinanceRow> row);
     QCoro::Task<void> decide(QString key, FinanceRow row);
     QCoro::Task<void> exportPage();
     bool userMay(const QString& code) const;
