@@ -9,6 +9,7 @@
 #include "client/finance/finance_store.h"
 #include "client/finance/views/finance_business_action.h"
 #include "client/finance/views/finance_center_view.h"
+#include "client/finance/views/finance_record_create.h"
 #include "client/ui/data_table.h"
 #include "client/ui/form_builder.h"
 #include "client/ui/list_page_frame.h"
@@ -39,6 +40,7 @@ private Q_SLOTS:
     void payableIsPaidWithAScannedVoucher();
     void invoicesAreIssuedWithoutASecondApproval();
     void refundByTheOriginalRouteNeedsNoVoucher();
+    void recordIsRegisteredInTheChosenStore();
 
 private:
     QStringList toasts(QWidget* view) { return ui::ToastStack::of(view)->messages(); }
@@ -148,6 +150,8 @@ void FinancePagesTest::payableIsPaidWithAScannedVoucher() {
     const FinanceRow bill = bills.value->rows.first();
     FinanceBusinessActionForm form(m_window->context, BusinessAction::PayablePayment, bill);
     QSignalSpy completed(&form, &FinanceBusinessActionForm::completed);
+    QTRY_VERIFY_WITH_TIMEOUT(!form.form()->value(u"payeeAgentID"_s).toString().isEmpty(), 10000);
+    snapshot(form, u"finance-payable-payment"_s);
     const QString key = form.idempotencyKey();
     QVERIFY(key.startsWith(u"desktop-payable-payment:"_s + bill.id + u':'));
     // By bank transfer the payee of the row's counterparty and its default account come preset.
@@ -203,6 +207,37 @@ void FinancePagesTest::refundByTheOriginalRouteNeedsNoVoucher() {
     testing::finish(form.submit());
     QVERIFY2(completed.count() == 1,
              qPrintable(ui::ToastStack::of(&form)->messages().join(u" | "_s)));
+}
+
+void FinancePagesTest::recordIsRegisteredInTheChosenStore() {
+    FinanceRecordCreateForm form(m_window->context);
+    QSignalSpy completed(&form, &FinanceRecordCreateForm::completed);
+    const QString key = form.idempotencyKey();
+    QVERIFY(key.startsWith(u"desktop-financial-record:"_s));
+    testing::finish(form.submit());
+    QVERIFY(ui::ToastStack::of(&form)->messages().contains(u"请填写类型、分类、金额和账目摘要"_s));
+    QTest::qWait(500);  // the stores arrive
+    form.form()->setValue(u"category"_s, u"办公费用"_s);
+    form.form()->setValue(u"amount"_s, 88.8);
+    form.form()->setValue(u"summary"_s, u"=打印纸"_s);
+    form.form()->setValue(u"type"_s, u"expense"_s);
+    const auto stores = testing::finish(m_window->context.store<FinanceStore>().currentStores());
+    QVERIFY(stores.finished && !stores.failed && !stores.value->isEmpty());
+    if (stores.value->size() > 1) {
+        testing::finish(form.submit());
+        QVERIFY(ui::ToastStack::of(&form)->messages().contains(u"请选择门店"_s));
+        form.form()->setValue(u"storeID"_s, stores.value->last().first);
+    }
+    snapshot(form, u"finance-record-create"_s);
+    testing::finish(form.submit());
+    QCOMPARE(completed.count(), 1);
+    QCOMPARE(form.idempotencyKey(), key);
+    FinanceStore& store = m_window->context.store<FinanceStore>();
+    const auto page = testing::finish(store.loadFinancialRecords({{u"keyword"_s, u"打印纸"_s}}));
+    QVERIFY(page.finished && !page.failed);
+    QCOMPARE(page.value->rows.size(), 1);
+    QCOMPARE(page.value->rows.first().storeName, stores.value->last().second);
+    QCOMPARE(page.value->rows.first().type, u"expense"_s);
 }
 
 QTEST_MAIN(FinancePagesTest)

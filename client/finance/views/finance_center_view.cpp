@@ -7,6 +7,7 @@
 #include "client/core/window/window_context.h"
 #include "client/finance/finance_store.h"
 #include "client/finance/views/finance_business_action.h"
+#include "client/finance/views/finance_record_create.h"
 #include "client/modules/export/csv_builder.h"
 #include "client/modules/export/export_saver.h"
 #include "client/ui/data_table.h"
@@ -224,6 +225,21 @@ FinanceCenterView::FinanceCenterView(core::WindowContext& context, const QString
                                           : BusinessAction::InvoiceCreate;
         connect(primary, &QPushButton::clicked, this,
                 [this, action] { openAction(action, std::nullopt); });
+    }
+    if (m_config.page == FinancePage::Records) {
+        QPushButton* create = m_frame->header()->addAction(m_config.primaryAction, u"primary"_s);
+        create->setAccessibleName(m_config.primaryAction);
+        connect(create, &QPushButton::clicked, this, [this] {
+            if (!userMay(u"finance.create"_s)) {
+                warnRefused(u"新增收支"_s);
+                return;
+            }
+            const QPointer<FinanceCenterView> self(this);
+            openRecordCreate(this, m_context, [self] {
+                if (self)
+                    self->restartLoad();
+            });
+        });
     }
     m_frame->addStatisticCards(m_config.page == FinancePage::Records ? 7 : 4);
     if (m_config.page == FinancePage::Records) {
