@@ -230,6 +230,41 @@ QCoro::Task<void> FinanceStore::voidInvoiceApplication(QString id, QJsonObject v
     co_await send(QByteArrayLiteral("PUT"), path, voidRequest);
 }
 
+QCoro::Task<QJsonObject> FinanceStore::salaryScopeOptions() {
+    const QJsonValue answer = co_await m_context.api().json(u"salary-scope-options"_s);
+    co_return core::json::toObject(answer);
+}
+
+QCoro::Task<std::pair<QJsonArray, qint64>> FinanceStore::salaries(QueryList query) {
+    const QJsonValue answer = co_await m_context.api().json(u"salaries"_s, getWith(query));
+    co_return pageOf(answer);
+}
+
+QCoro::Task<void> FinanceStore::createSalary(QJsonObject salary) {
+    co_await send(QByteArrayLiteral("POST"), u"salaries"_s, salary);
+}
+
+QCoro::Task<void> FinanceStore::updateSalary(QString id, QJsonObject salary) {
+    const QString path = core::apiPath({u"salaries", id});
+    co_await send(QByteArrayLiteral("PUT"), path, salary);
+}
+
+QCoro::Task<void> FinanceStore::paySalary(QString id) {
+    const QString path = core::apiPath({u"salaries", id, u"pay"});
+    co_await send(QByteArrayLiteral("POST"), path, QJsonObject());
+}
+
+QCoro::Task<void> FinanceStore::deleteSalary(QString id) {
+    core::RequestOptions options;
+    options.method = "DELETE";
+    const QString path = core::apiPath({u"salaries", id});
+    co_await m_context.api().json(path, std::move(options));
+}
+
+QCoro::Task<QByteArray> FinanceStore::exportSalaries(QueryList query) {
+    co_return co_await m_context.api().binary(u"salaries/export"_s, getWith(query));
+}
+
 QCoro::Task<void> FinanceStore::send(QByteArray method, QString path, QJsonObject body) {
     core::RequestOptions options;
     options.method = method;

@@ -80,6 +80,15 @@ public:
     QCoro::Task<void> issueInvoiceApplication(QString id, QJsonObject issue);
     QCoro::Task<void> voidInvoiceApplication(QString id, QJsonObject voidRequest);
 
+    // --- payroll
+    QCoro::Task<QJsonObject> salaryScopeOptions();
+    QCoro::Task<std::pair<QJsonArray, qint64>> salaries(QueryList query);
+    QCoro::Task<void> createSalary(QJsonObject salary);
+    QCoro::Task<void> updateSalary(QString id, QJsonObject salary);
+    QCoro::Task<void> paySalary(QString id);
+    QCoro::Task<void> deleteSalary(QString id);
+    QCoro::Task<QByteArray> exportSalaries(QueryList query);
+
 private:
     QCoro::Task<void> send(QByteArray method, QString path, QJsonObject body);
 

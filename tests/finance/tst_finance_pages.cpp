@@ -6,11 +6,14 @@
 #include <QBuffer>
 #include <QImage>
 #include <QSignalSpy>
+#include "client/core/common/dates.h"
 #include "client/finance/finance_store.h"
 #include "client/finance/views/finance_business_action.h"
 #include "client/finance/views/finance_center_view.h"
 #include "client/finance/views/finance_record_create.h"
+#include "client/finance/views/payroll_panel.h"
 #include "client/ui/data_table.h"
+#include "client/ui/filter_bar.h"
 #include "client/ui/form_builder.h"
 #include "client/ui/list_page_frame.h"
 #include "client/ui/paged_list_controller.h"
@@ -41,6 +44,7 @@ private Q_SLOTS:
     void invoicesAreIssuedWithoutASecondApproval();
     void refundByTheOriginalRouteNeedsNoVoucher();
     void recordIsRegisteredInTheChosenStore();
+    void payrollListsTheMonthAndExports();
 
 private:
     QStringList toasts(QWidget* view) { return ui::ToastStack::of(view)->messages(); }
@@ -238,6 +242,31 @@ void FinancePagesTest::recordIsRegisteredInTheChosenStore() {
     QCOMPARE(page.value->rows.size(), 1);
     QCOMPARE(page.value->rows.first().storeName, stores.value->last().second);
     QCOMPARE(page.value->rows.first().type, u"expense"_s);
+}
+
+void FinancePagesTest::payrollListsTheMonthAndExports() {
+    PayrollManagementPanel panel(m_window->context);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.records().isEmpty(), 15000);
+    snapshot(panel, u"finance-salaries"_s);
+    const QString month = core::todayInShanghai().toString(u"yyyy-MM"_s);
+    for (const SalaryRecord& record : panel.records())
+        QCOMPARE(record.month, month);
+    // Last month's run records are read-only: no edit, pay or delete.
+    const QString lastMonth = core::todayInShanghai().addMonths(-1).toString(u"yyyy-MM"_s);
+    panel.frame()->filterBar()->setValue(u"salary_month"_s, lastMonth);
+    Q_EMIT panel.frame()->filterBar()->valueChanged(u"salary_month"_s, lastMonth);
+    QTRY_VERIFY_WITH_TIMEOUT(!panel.records().isEmpty() && panel.records().first().month != month,
+                             15000);
+    const QList<ui::TableRow>& rows = panel.frame()->model()->rows();
+    for (int i = 0; i < rows.size(); ++i) {
+        if (panel.records().at(i).fromRun())
+            QCOMPARE(rows.at(i).actionKeys, QStringList{u"detail"_s});
+    }
+    const auto exported = testing::finish(
+        m_window->context.store<FinanceStore>().exportSalaries({{u"salary_month"_s, month}}));
+    QVERIFY(exported.finished && !exported.failed);
+    QVERIFY(exported.value->startsWith("\xEF\xBB\xBF"));
+    QVERIFY(QString::fromUtf8(*exported.value).contains(u"实发工资"_s));
 }
 
 QTEST_MAIN(FinancePagesTest)

@@ -2,6 +2,7 @@
 
 #include "client/finance/finance_query.h"
 #include "client/finance/finance_rows.h"
+#include "client/finance/payroll.h"
 #include "client/finance/voucher_upload.h"
 #include "tests/core/session/task_outcome.h"
 
@@ -400,6 +401,57 @@ private Q_SLOTS:
         QVERIFY(clock.elapsed() >= 290);
         QVERIFY2(clock.elapsed() < 2000, "the wait must not run past its limit");
         QVERIFY(scan.polls >= 3 && scan.polls <= 4);
+    }
+
+    void netPay_data() {
+        QTest::addColumn<QList<double>>("components");
+        QTest::addColumn<double>("net");
+        QTest::newRow("components of the example")
+            << QList<double>{5000, 800, 300, 0, 420.50, 100} << 5579.50;
+        QTest::newRow("deductions above the pay floor at 0")
+            << QList<double>{100, 0, 0, 0, 300, 50} << 0.0;
+        QTest::newRow("cents add exactly") << QList<double>{0.1, 0.2, 0, 0, 0, 0} << 0.3;
+    }
+    void netPay() {
+        QFETCH(QList<double>, components);
+        QFETCH(double, net);
+        std::array<double, 6> values{};
+        std::copy(components.cbegin(), components.cend(), values.begin());
+        QCOMPARE(computedNetPay(values), net);
+    }
+
+    void manualMode() {
+        SalaryRecord record = salaryFromJson({{u"base_salary"_s, 5000},
+                                              {u"performance_salary"_s, 800},
+                                              {u"group_tour_allowance"_s, 300},
+                                              {u"social_security"_s, 420.5},
+                                              {u"deduction"_s, 100},
+                                              {u"actual_amount"_s, 6000},
+                                              {u"status"_s, u"unknown"_s},
+                                              {u"payroll_run_id"_s, u"  "_s}});
+        QVERIFY(hasManualNetPay(record));
+        QCOMPARE(record.status, u"pending"_s);
+        QVERIFY(record.isOpen());
+        record.netPay = 5579.5;
+        QVERIFY(!hasManualNetPay(record));
+        record.payrollRunId = u"run-1"_s;
+        QVERIFY(!record.isOpen());
+    }
+
+    void salaryAmounts() {
+        std::array<double, 6> values{5000, 0.005, 0, 0, 0, 0};
+        QCOMPARE(salaryAmountRefusal(values, std::nullopt).value_or(QString()),
+                 u"绩效奖金必须是非负且最多两位小数的金额"_s);
+        values[1] = 0.01;
+        QVERIFY(!salaryAmountRefusal(values, std::nullopt));
+        QCOMPARE(salaryAmountRefusal(values, -1.0).value_or(QString()),
+                 u"手工实发金额必须是非负且最多两位小数的金额"_s);
+        values[5] = -1;
+        QCOMPARE(salaryAmountRefusal(values, std::nullopt).value_or(QString()),
+                 u"扣除必须是非负且最多两位小数的金额"_s);
+        QVERIFY(isSalaryMonth(u"2026-12"_s));
+        QVERIFY(!isSalaryMonth(u"2026-13"_s));
+        QVERIFY(!isSalaryMonth(u"2026-1"_s));
     }
 };
 

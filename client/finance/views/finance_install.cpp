@@ -2,6 +2,7 @@
 
 #include "client/core/routing/page_view_registry.h"
 #include "client/finance/views/finance_center_view.h"
+#include "client/finance/views/payroll_panel.h"
 
 namespace xianyue::finance::views {
 namespace {
@@ -10,6 +11,9 @@ QWidget* createFinanceCenter(const core::PageViewRequest& request) {
     QHash<QString, QString> query;
     for (auto it = request.route.query.cbegin(); it != request.route.query.cend(); ++it)
         query.insert(it.key(), it.value());
+    // The salaries page is the payroll panel and nothing else.
+    if (request.selection.pageKey == u"finance-salaries")
+        return new PayrollManagementPanel(*request.context, request.parent);
     return new FinanceCenterView(*request.context, request.selection.pageKey, query,
                                  request.parent);
 }

@@ -84,7 +84,10 @@ void FinanceRecordCreateForm::buildFields() {
     amount.value = initial(u"amount"_s, 0.0);
     fields.append(amount);
     // Today in Shanghai, as the business action form pre-fills its dates.
-    fields.append({u"recordDate"_s, u"记录日期"_s, FieldType::Date, {},
+    fields.append({u"recordDate"_s,
+                   u"记录日期"_s,
+                   FieldType::Date,
+                   {},
                    initial(u"recordDate"_s, core::todayInShanghaiText())});
     fields.append({u"productName"_s, u"关联线路"_s, FieldType::Text, u"可选"_s,
                    initial(u"productName"_s, QString())});
@@ -151,8 +154,8 @@ QCoro::Task<void> FinanceRecordCreateForm::submit() {
             m_submit->setEnabled(true);
             if (m_stores.size() > 1)
                 buildFields();
-            ui::toastWarning(this, m_stores.size() > 1 ? u"请选择门店"_s
-                                                        : u"未获取到当前门店，无法登记收支"_s);
+            ui::toastWarning(
+                this, m_stores.size() > 1 ? u"请选择门店"_s : u"未获取到当前门店，无法登记收支"_s);
             co_return;
         }
         const QJsonObject record{
