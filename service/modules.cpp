@@ -3,6 +3,8 @@
 #include "service/auth/auth_routes.h"
 #include "service/customers/customer_routes.h"
 #include "service/files/file_routes.h"
+#include "service/finance/finance_routes.h"
+#include "service/finance/finance_seed.h"
 #include "service/orders/order_routes.h"
 #include "service/orders/order_form_routes.h"
 #include "service/seed/customer_seed.h"
@@ -21,6 +23,7 @@ void registerServiceModules(ServiceContext& context) {
     addTourSeeders(context.seeds());
     addOrderSeeders(context.seeds());
     addCustomerSeeders(context.seeds());
+    addFinanceSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -29,6 +32,9 @@ void registerServiceModules(ServiceContext& context) {
     registerOrderFormRoutes(context);
     registerCustomerRoutes(context);
     registerUpdateRoutes(context);
+    registerFinanceRoutes(context);
+    registerControlledFileRoutes(context);
+    registerSalaryRoutes(context);
 }
 
 }  // namespace xianyue::service

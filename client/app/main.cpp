@@ -4,6 +4,7 @@
 
 #include "client/app/root/client_app.h"
 #include "client/customers/customer_install.h"
+#include "client/finance/views/finance_install.h"
 #include "client/modules/page/module_page_install.h"
 #include "client/tours/views/tours_install.h"
 #include "host/host.h"
@@ -45,6 +46,7 @@ int main(int argc, char* argv[]) {
     xianyue::modules::installModulePage();
     xianyue::tours::views::installTours();
     xianyue::customers::installCustomers();
+    xianyue::finance::views::installFinance();
 
     for (const host::WindowOptions& options : context.initialWindows) {
         QString error;

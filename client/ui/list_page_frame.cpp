@@ -192,6 +192,11 @@ void ListPageFrame::setEmptyText(const QString& text) {
     m_empty->setText(text);
 }
 
+void ListPageFrame::addSectionAboveList(QWidget* section) {
+    // The list card is always the last item of the content column.
+    m_content->insertWidget(m_content->count() - 1, section);
+}
+
 void ListPageFrame::showRows(QList<TableRow> rows, const QStringList& unselectable) {
     QStringList ids;
     ids.reserve(rows.size());

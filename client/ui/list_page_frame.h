@@ -42,6 +42,8 @@ public:
     const QList<StatCard*>& statisticCards() const { return m_cards; }
     // The tab bar, created on first use.
     ValueTabs* tabs();
+    // Puts a page's own section (a note, a second row of tabs) between the cards and the list.
+    void addSectionAboveList(QWidget* section);
     // Adds a widget (a button) at the end of the tab row.
     void addTabRowWidget(QWidget* widget);
     FilterBar* filterBar() const { return m_filterBar; }
