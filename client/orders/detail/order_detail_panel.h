@@ -1,5 +1,7 @@
 #pragma once
 
+#include "client/modules/dialogs/detail_panels.h"
+
 #include <QJsonObject>
 #include <QPointer>
 #include <QString>
@@ -27,7 +29,7 @@ class RowsTable;
 // (tourists, coupon, payments, packages, refunds, settlement) and the remarks. In a dialog window
 // the order comes from the main window; elsewhere from the service. It prints the order's receipt
 // through the host and opens the settlement tab for the heading's actions.
-class OrderDetailPanel : public QWidget {
+class OrderDetailPanel : public QWidget, public modules::DetailPanelActions {
     Q_OBJECT
 
 public:
@@ -43,7 +45,7 @@ public:
     const QString& orderId() const { return m_orderId; }
 
     // The heading's actions this panel runs itself ("最终结算", "小票打印"); false for others.
-    bool takeHeadingAction(const QString& label);
+    bool takeHeadingAction(const QString& label) override;
     void openSettlementTab();
     // Composes the receipt and sends it to the printer, with the toasts the user sees.
     QCoro::Task<void> printReceipt();
