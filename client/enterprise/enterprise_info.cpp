@@ -20,7 +20,8 @@ QString text(const QJsonObject& record, QStringView key) {
 EnterpriseInfo readEnterpriseInfo(const QJsonObject& record) {
     EnterpriseInfo info;
     info.enterpriseId = text(record, u"enterprise_id");
-    info.name = record.contains(u"name"_s) ? text(record, u"name") : text(record, u"enterprise_name");
+    info.name =
+        record.contains(u"name"_s) ? text(record, u"name") : text(record, u"enterprise_name");
     info.shortName = text(record, u"short_name");
     info.contactPhone = text(record, u"contact_phone");
     info.contactEmail = text(record, u"contact_email");

@@ -25,8 +25,8 @@ LogoReading readLogoFile(const QByteArray& bytes) {
         return {{}, u"企业标识读取失败"_s};
     }
     if (image.width() > kMaxLogoSide || image.height() > kMaxLogoSide) {
-        image = image.scaled(kMaxLogoSide, kMaxLogoSide, Qt::KeepAspectRatio,
-                             Qt::SmoothTransformation);
+        image =
+            image.scaled(kMaxLogoSide, kMaxLogoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     }
     QByteArray png;
     QBuffer out(&png);

@@ -36,16 +36,16 @@ void appendDividers(QList<ReceiptLine>& lines, const ReceiptSettings& settings,
                     const QString& position) {
     for (const ReceiptDivider& divider : settings.dividers) {
         if (divider.visible && divider.afterFieldId == position) {
-            lines.append({ReceiptLine::Kind::Divider, dividerText(divider.style, settings.lineWidth),
-                          false, divider.style});
+            lines.append({ReceiptLine::Kind::Divider,
+                          dividerText(divider.style, settings.lineWidth), false, divider.style});
         }
     }
 }
 
 QString fieldText(const ReceiptField& field, const QString& value, int lineWidth) {
     const QString label = printableText(field.label);
-    const QString shown = printableText(field.prefix) + printableText(value).trimmed() +
-                          printableText(field.suffix);
+    const QString shown =
+        printableText(field.prefix) + printableText(value).trimmed() + printableText(field.suffix);
     if (field.align == u"left") {
         return label + u' ' + shown;
     }
@@ -108,8 +108,10 @@ QList<ReceiptLine> receiptLines(const ReceiptSettings& settings,
     if (title.isEmpty()) {
         title = u"订单收款小票"_s;
     }
-    lines.append({ReceiptLine::Kind::Title, aligned(title, settings.titleAlign, width),
-                  settings.titleBold, {}});
+    lines.append({ReceiptLine::Kind::Title,
+                  aligned(title, settings.titleAlign, width),
+                  settings.titleBold,
+                  {}});
     appendDividers(lines, settings, kHeaderMark.toString());
     for (const ReceiptField& field : settings.fields) {
         if (!field.visible) {

@@ -54,8 +54,7 @@ const FieldDefault* fieldDefault(const QString& id) {
 }
 
 // A whole number within [low, high], else the fallback.
-int boundedInteger(const QJsonObject& record, const QString& key, int low, int high,
-                   int fallback) {
+int boundedInteger(const QJsonObject& record, const QString& key, int low, int high, int fallback) {
     const std::optional<qint64> value = json::toInteger(record.value(key));
     return value && *value >= low && *value <= high ? int(*value) : fallback;
 }
@@ -183,11 +182,11 @@ QList<ReceiptDivider> readDividers(const QJsonValue& stored, bool showDivider) {
 
 const QStringList& receiptParameters() {
     static const QStringList parameters = {
-        u"enterprise_name"_s,   u"enterprise_phone"_s, u"enterprise_address"_s,
-        u"order_no"_s,          u"order_status"_s,     u"customer_name"_s,
-        u"customer_phone"_s,    u"product_name"_s,     u"departure_date"_s,
-        u"tourist_count"_s,     u"sales_name"_s,       u"collection_status"_s,
-        u"total_amount"_s,      u"paid_amount"_s,      u"outstanding_amount"_s,
+        u"enterprise_name"_s, u"enterprise_phone"_s, u"enterprise_address"_s,
+        u"order_no"_s,        u"order_status"_s,     u"customer_name"_s,
+        u"customer_phone"_s,  u"product_name"_s,     u"departure_date"_s,
+        u"tourist_count"_s,   u"sales_name"_s,       u"collection_status"_s,
+        u"total_amount"_s,    u"paid_amount"_s,      u"outstanding_amount"_s,
         u"printed_at"_s,
     };
     return parameters;
@@ -247,9 +246,9 @@ ReceiptSettings normalizeReceiptSettings(const QJsonValue& stored) {
     const QJsonObject record = json::toObject(stored);
     ReceiptSettings settings;
     settings.lineWidth = boundedInteger(record, u"line_width"_s, 24, 48, 32);
-    settings.fontMode =
-        record.value(u"font_mode"_s).toString().trimmed() == u"compact" ? u"compact"_s
-                                                                         : u"normal"_s;
+    settings.fontMode = record.value(u"font_mode"_s).toString().trimmed() == u"compact"
+                            ? u"compact"_s
+                            : u"normal"_s;
     settings.lineSpacing = boundedInteger(record, u"line_spacing"_s, 20, 60, 30);
     settings.leftMargin = boundedInteger(record, u"left_margin"_s, 0, 24, 0);
     settings.feedLines = boundedInteger(record, u"feed_lines"_s, 1, 10, 4);
@@ -269,12 +268,18 @@ ReceiptSettings normalizeReceiptSettings(const QJsonValue& stored) {
 
 QJsonObject receiptSettingsToJson(const ReceiptSettings& settings) {
     QJsonObject record{
-        {u"line_width"_s, settings.lineWidth},     {u"font_mode"_s, settings.fontMode},
-        {u"line_spacing"_s, settings.lineSpacing}, {u"left_margin"_s, settings.leftMargin},
-        {u"feed_lines"_s, settings.feedLines},     {u"copies"_s, settings.copies},
-        {u"cut_paper"_s, settings.cutPaper},       {u"title"_s, settings.title},
-        {u"title_align"_s, settings.titleAlign},   {u"title_bold"_s, settings.titleBold},
-        {u"footer"_s, settings.footer},            {u"show_divider"_s, settings.showDivider},
+        {u"line_width"_s, settings.lineWidth},
+        {u"font_mode"_s, settings.fontMode},
+        {u"line_spacing"_s, settings.lineSpacing},
+        {u"left_margin"_s, settings.leftMargin},
+        {u"feed_lines"_s, settings.feedLines},
+        {u"copies"_s, settings.copies},
+        {u"cut_paper"_s, settings.cutPaper},
+        {u"title"_s, settings.title},
+        {u"title_align"_s, settings.titleAlign},
+        {u"title_bold"_s, settings.titleBold},
+        {u"footer"_s, settings.footer},
+        {u"show_divider"_s, settings.showDivider},
         {u"amount_bold"_s, settings.amountBold},
     };
     QJsonArray fields;
@@ -306,12 +311,10 @@ QJsonObject receiptSettingsToJson(const ReceiptSettings& settings) {
 }
 
 QJsonObject receiptPrinterConfig(const ReceiptSettings& settings) {
-    return QJsonObject{{u"font_mode"_s, settings.fontMode},
-                       {u"line_spacing"_s, settings.lineSpacing},
-                       {u"left_margin"_s, settings.leftMargin},
-                       {u"feed_lines"_s, settings.feedLines},
-                       {u"copies"_s, settings.copies},
-                       {u"cut_paper"_s, settings.cutPaper}};
+    return QJsonObject{
+        {u"font_mode"_s, settings.fontMode},     {u"line_spacing"_s, settings.lineSpacing},
+        {u"left_margin"_s, settings.leftMargin}, {u"feed_lines"_s, settings.feedLines},
+        {u"copies"_s, settings.copies},          {u"cut_paper"_s, settings.cutPaper}};
 }
 
 }  // namespace xianyue::enterprise

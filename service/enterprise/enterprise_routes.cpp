@@ -17,13 +17,14 @@ namespace {
 
 // A logo arrives as a data address; a larger one is refused rather than stored.
 constexpr qsizetype kMaxLogoChars = 4 * 1024 * 1024;
-const QStringList kTextFields = {u"name"_s,    u"short_name"_s,  u"contact_phone"_s,
-                                 u"contact_email"_s, u"address"_s, u"description"_s,
+const QStringList kTextFields = {u"name"_s,          u"short_name"_s, u"contact_phone"_s,
+                                 u"contact_email"_s, u"address"_s,    u"description"_s,
                                  u"logo"_s};
 
 void ensureTable(const Database& db) {
-    db.run(u"CREATE TABLE IF NOT EXISTS enterprise_info (id INTEGER PRIMARY KEY CHECK (id = 1), "
-           u"body TEXT NOT NULL)"_s);
+    db.run(
+        u"CREATE TABLE IF NOT EXISTS enterprise_info (id INTEGER PRIMARY KEY CHECK (id = 1), "
+        u"body TEXT NOT NULL)"_s);
 }
 
 QJsonObject demoEnterprise() {

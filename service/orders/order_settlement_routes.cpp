@@ -27,13 +27,16 @@ const QString kView = u"finance.order_settlement.view"_s;
 constexpr Fen kCommissionPercent = 5;
 
 void ensureTables(const Database& db) {
-    db.run(u"CREATE TABLE IF NOT EXISTS order_settlements (settlement_id TEXT PRIMARY KEY, "
-           u"order_id TEXT NOT NULL, status TEXT NOT NULL, body TEXT NOT NULL, "
-           u"seq INTEGER NOT NULL)"_s);
-    db.run(u"CREATE INDEX IF NOT EXISTS order_settlements_order ON order_settlements "
-           u"(order_id, seq)"_s);
-    db.run(u"CREATE TABLE IF NOT EXISTS commission_records (commission_id TEXT PRIMARY KEY, "
-           u"order_id TEXT NOT NULL, body TEXT NOT NULL, seq INTEGER NOT NULL)"_s);
+    db.run(
+        u"CREATE TABLE IF NOT EXISTS order_settlements (settlement_id TEXT PRIMARY KEY, "
+        u"order_id TEXT NOT NULL, status TEXT NOT NULL, body TEXT NOT NULL, "
+        u"seq INTEGER NOT NULL)"_s);
+    db.run(
+        u"CREATE INDEX IF NOT EXISTS order_settlements_order ON order_settlements "
+        u"(order_id, seq)"_s);
+    db.run(
+        u"CREATE TABLE IF NOT EXISTS commission_records (commission_id TEXT PRIMARY KEY, "
+        u"order_id TEXT NOT NULL, body TEXT NOT NULL, seq INTEGER NOT NULL)"_s);
 }
 
 QString compact(const QJsonObject& object) {
@@ -73,10 +76,11 @@ std::optional<QJsonObject> firstWithStatus(const QList<QJsonObject>& versions,
 void saveVersion(const Database& db, const QJsonObject& version, bool isNew) {
     const QString id = version.value(u"settlement_id"_s).toString();
     if (isNew) {
-        db.run(u"INSERT INTO order_settlements (settlement_id, order_id, status, body, seq) "
-               u"VALUES (?, ?, ?, ?, ?)"_s,
-               {id, version.value(u"order_id"_s).toString(), version.value(u"status"_s).toString(),
-                compact(version), nextSeq(db, u"order_settlements"_s)});
+        db.run(
+            u"INSERT INTO order_settlements (settlement_id, order_id, status, body, seq) "
+            u"VALUES (?, ?, ?, ?, ?)"_s,
+            {id, version.value(u"order_id"_s).toString(), version.value(u"status"_s).toString(),
+             compact(version), nextSeq(db, u"order_settlements"_s)});
     } else {
         db.run(u"UPDATE order_settlements SET status = ?, body = ? WHERE settlement_id = ?"_s,
                {version.value(u"status"_s).toString(), compact(version), id});
@@ -143,14 +147,13 @@ QJsonObject item(const QString& code, const QString& name, bool passed, const QS
 
 QJsonObject precheckOf(const QJsonObject& order) {
     const Figures figures = figuresOf(order);
-    static const QStringList finished = {u"completed"_s, u"paid"_s, u"full_paid"_s,
-                                         u"closed"_s};
+    static const QStringList finished = {u"completed"_s, u"paid"_s, u"full_paid"_s, u"closed"_s};
     const QJsonArray items = {
         item(u"order_completed"_s, u"订单完成状态"_s,
-             finished.contains(order.value(u"status"_s).toString()), u"failed"_s,
-             u"订单尚未完成"_s, true),
-        item(u"revenue_confirmed"_s, u"财务确认收入"_s, !figures.unconfirmedPayments,
-             u"warning"_s, u"存在待财务确认的收款"_s, true),
+             finished.contains(order.value(u"status"_s).toString()), u"failed"_s, u"订单尚未完成"_s,
+             true),
+        item(u"revenue_confirmed"_s, u"财务确认收入"_s, !figures.unconfirmedPayments, u"warning"_s,
+             u"存在待财务确认的收款"_s, true),
         item(u"refunds_closed"_s, u"退款处理"_s, !figures.openRefunds, u"failed"_s,
              u"存在处理中的退款"_s, false),
         item(u"product_base_cost_fresh"_s, u"线路基础成本分摊"_s, true, u"failed"_s,
@@ -242,19 +245,19 @@ void addCommission(ServiceContext& ctx, const QJsonObject& order, const QJsonObj
         {u"order_id"_s, orderId},
         {u"order_no"_s, order.value(u"order_no"_s)},
         {u"settlement_id"_s, settlement.value(u"settlement_id"_s)},
-        {u"employee_name_snapshot"_s,
-         order.value(u"handler_name"_s).toString().isEmpty() ? u"-"_s
-                                                             : order.value(u"handler_name"_s)},
+        {u"employee_name_snapshot"_s, order.value(u"handler_name"_s).toString().isEmpty()
+                                          ? u"-"_s
+                                          : order.value(u"handler_name"_s)},
         {u"rule_name_snapshot"_s, u"订单利润提成 5%"_s},
         {u"calculation_method"_s, u"profit_percent"_s},
         {u"amount"_s, orders::yuanOf(std::max<Fen>(0, profit * kCommissionPercent / 100))},
         {u"status"_s, u"eligible"_s},
         {u"created_at"_s, nowText()},
     };
-    ctx.database().run(u"INSERT INTO commission_records (commission_id, order_id, body, seq) "
-                       u"VALUES (?, ?, ?, ?)"_s,
-                       {id, orderId, compact(record),
-                        nextSeq(ctx.database(), u"commission_records"_s)});
+    ctx.database().run(
+        u"INSERT INTO commission_records (commission_id, order_id, body, seq) "
+        u"VALUES (?, ?, ?, ?)"_s,
+        {id, orderId, compact(record), nextSeq(ctx.database(), u"commission_records"_s)});
 }
 
 void reverseCommissions(ServiceContext& ctx, const QString& settlementId) {
@@ -296,7 +299,7 @@ ApiResponse precheck(ServiceContext& ctx, const ApiRequest& request) {
     });
     version.insert(u"version"_s, version.value(u"version"_s).toInt() + 1);
     version.insert(u"status"_s, result.value(u"can_finalize"_s).toBool() ? u"prechecked"_s
-                                                                        : u"precheck_failed"_s);
+                                                                         : u"precheck_failed"_s);
     version.insert(u"precheck"_s, result);
     version.insert(u"prechecked_at"_s, nowText());
     for (const QString& key : {u"gross_revenue"_s, u"coupon_cost"_s, u"direct_cost_total"_s,
@@ -342,13 +345,12 @@ ApiResponse finalize(ServiceContext& ctx, const ApiRequest& request) {
         const bool waived = check.value(u"waivable"_s).toBool() &&
                             exceptions.contains(check.value(u"code"_s).toString());
         if (check.value(u"required"_s).toBool() && !passed && !waived) {
-            throw ApiError::invalid(u"预检项“%1”未通过，不能最终结算"_s.arg(
-                check.value(u"name"_s).toString()));
+            throw ApiError::invalid(
+                u"预检项“%1”未通过，不能最终结算"_s.arg(check.value(u"name"_s).toString()));
         }
     }
-    QJsonObject settled =
-        settledVersionOf(*current, order, callerName(ctx, request),
-                         current->value(u"settlement_version"_s).toInt());
+    QJsonObject settled = settledVersionOf(*current, order, callerName(ctx, request),
+                                           current->value(u"settlement_version"_s).toInt());
     settled.insert(u"version"_s, expected + 1);
     settled.insert(u"remark"_s, body.value(u"remark"_s).toString().trimmed());
     QJsonArray exceptionList;
@@ -399,8 +401,8 @@ ApiResponse revise(ServiceContext& ctx, const ApiRequest& request) {
                      {u"revision_reason"_s, reason},
                      {u"remark"_s, body.value(u"remark"_s).toString().trimmed()},
                      {u"revised_from"_s, settlementId}};
-    const QJsonObject revised = settledVersionOf(base, order, callerName(ctx, request),
-                                                 maxSettlementVersion(versions) + 1);
+    const QJsonObject revised =
+        settledVersionOf(base, order, callerName(ctx, request), maxSettlementVersion(versions) + 1);
     saveVersion(ctx.database(), revised, true);
     addCommission(ctx, order, revised);
     transaction.commit();
@@ -415,8 +417,8 @@ ApiResponse listCommissions(ServiceContext& ctx, const ApiRequest& request) {
     if (!orderId.isEmpty()) {
         values.append(orderId);
     }
-    QSqlQuery count = ctx.database().run(u"SELECT COUNT(*) FROM commission_records"_s + where,
-                                         values);
+    QSqlQuery count =
+        ctx.database().run(u"SELECT COUNT(*) FROM commission_records"_s + where, values);
     PageSlice slice;
     slice.page = paging.page;
     slice.perPage = paging.perPage;
@@ -441,8 +443,8 @@ RouteOptions needs(const QString& code) {
 void registerOrderSettlementRoutes(ServiceContext& ctx) {
     ensureTables(ctx.database());
     Router& router = ctx.router();
-    router.add(HttpMethod::Get, u"order-settlements/orders/{id}"_s,
-               bindEndpoint(ctx, listVersions), needs(kView));
+    router.add(HttpMethod::Get, u"order-settlements/orders/{id}"_s, bindEndpoint(ctx, listVersions),
+               needs(kView));
     router.add(HttpMethod::Post, u"order-settlements/orders/{id}/precheck"_s,
                bindEndpoint(ctx, precheck), needs(u"finance.order_settlement.precheck"_s));
     router.add(HttpMethod::Post, u"order-settlements/orders/{id}/finalize"_s,
@@ -450,8 +452,7 @@ void registerOrderSettlementRoutes(ServiceContext& ctx) {
     router.add(HttpMethod::Post, u"order-settlements/{id}/revise"_s, bindEndpoint(ctx, revise),
                needs(u"finance.order_settlement.revise"_s));
     router.add(HttpMethod::Get, u"commission-records"_s, bindEndpoint(ctx, listCommissions),
-               {.access = Access::SignedIn,
-                .anyPermission = {kView, u"salary.view"_s}});
+               {.access = Access::SignedIn, .anyPermission = {kView, u"salary.view"_s}});
 }
 
 }  // namespace xianyue::service

@@ -72,8 +72,8 @@ private Q_SLOTS:
         const QString line =
             fieldLine(settings, {{u"total_amount"_s, u"￥1,234.50"_s}}, u"total_amount"_s);
         QCOMPARE(line, u"订单金额"_s + QString(14, u' ') + u"￥1,234.50"_s);
-        QVERIFY(composeReceipt(settings, {{u"total_amount"_s, u"￥1,234.50"_s}})
-                    .contains(bold(line)));
+        QVERIFY(
+            composeReceipt(settings, {{u"total_amount"_s, u"￥1,234.50"_s}}).contains(bold(line)));
     }
 
     void fieldLines_data() {
@@ -83,18 +83,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::newRow("right") << u"right"_s << QString() << u"TO2026"_s
                                << u"订单编号"_s + QString(18, u' ') + u"TO2026"_s;
-        QTest::newRow("right collapses blanks")
-            << u"right"_s << QString() << u"  A   B  "_s
-            << u"订单编号"_s + QString(21, u' ') + u"A B"_s;
-        QTest::newRow("left with prefix") << u"left"_s << u"No."_s << u"TO2026"_s
-                                          << u"订单编号 No.TO2026"_s;
-        QTest::newRow("missing value") << u"right"_s << QString() << QString()
-                                       << u"订单编号"_s + QString(23, u' ') + u"-"_s;
+        QTest::newRow("right collapses blanks") << u"right"_s << QString() << u"  A   B  "_s
+                                                << u"订单编号"_s + QString(21, u' ') + u"A B"_s;
+        QTest::newRow("left with prefix")
+            << u"left"_s << u"No."_s << u"TO2026"_s << u"订单编号 No.TO2026"_s;
+        QTest::newRow("missing value")
+            << u"right"_s << QString() << QString() << u"订单编号"_s + QString(23, u' ') + u"-"_s;
         const QString wide = QString(12, u'长');  // 24 columns: 8 + 24 leaves no gap
-        QTest::newRow("too wide moves below") << u"right"_s << QString() << wide
-                                              << u"订单编号\n"_s + wide;
-        QTest::newRow("control characters stay text")
-            << u"left"_s << QString() << u"A\x1b" u"E\x01" u"B\nC"_s << u"订单编号 A E B C"_s;
+        QTest::newRow("too wide moves below")
+            << u"right"_s << QString() << wide << u"订单编号\n"_s + wide;
+        QTest::newRow("control characters stay text") << u"left"_s << QString()
+                                                      << u"A\x1b"
+                                                         u"E\x01"
+                                                         u"B\nC"_s
+                                                      << u"订单编号 A E B C"_s;
     }
 
     void fieldLines() {
@@ -141,17 +143,19 @@ private Q_SLOTS:
         };
         // The stored record goes through the normaliser, as on every read.
         settings = normalizeReceiptSettings(receiptSettingsToJson(settings));
-        const QString text = composeReceipt(
-            settings, {{u"order_no"_s, u"TO1"_s}, {u"paid_amount"_s, u"￥8.00"_s}});
-        const QString expected = QStringList{
-            bold(QString(7, u' ') + u"收款 凭证"_s),
-            QString(24, u'-'),
-            u"订单编号"_s + QString(13, u' ') + u"TO1"_s,
-            QString(24, u'=') + u'\n' + QString(24, u'='),
-            bold(u"已收金额"_s + QString(10, u' ') + u"￥8.00"_s),
-            QString(24, u'='),
-            QString(10, u' ') + u"谢谢"_s,
-        }.join(u'\n');
+        const QString text =
+            composeReceipt(settings, {{u"order_no"_s, u"TO1"_s}, {u"paid_amount"_s, u"￥8.00"_s}});
+        const QString expected =
+            QStringList{
+                bold(QString(7, u' ') + u"收款 凭证"_s),
+                QString(24, u'-'),
+                u"订单编号"_s + QString(13, u' ') + u"TO1"_s,
+                QString(24, u'=') + u'\n' + QString(24, u'='),
+                bold(u"已收金额"_s + QString(10, u' ') + u"￥8.00"_s),
+                QString(24, u'='),
+                QString(10, u' ') + u"谢谢"_s,
+            }
+                .join(u'\n');
         QCOMPARE(text, expected);
         QVERIFY(!text.endsWith(u'\n'));
     }
@@ -169,7 +173,8 @@ private Q_SLOTS:
                                 {u"total_amount"_s, 1000},
                                 {u"paid_amount"_s, 1200.5},
                                 {u"store_name_snapshot"_s, u"西湖门店"_s}};
-        const auto values = xianyue::orders::detail::orderReceiptValues(order, {}, u"2026-05-18 10:00:00"_s);
+        const auto values =
+            xianyue::orders::detail::orderReceiptValues(order, {}, u"2026-05-18 10:00:00"_s);
         QCOMPARE(values.value(u"enterprise_name"_s), u"西湖门店"_s);
         QCOMPARE(values.value(u"enterprise_phone"_s), u"-"_s);
         QCOMPARE(values.value(u"order_status"_s), u"已确认"_s);
@@ -190,24 +195,26 @@ private Q_SLOTS:
         QCOMPARE(named.value(u"enterprise_phone"_s), u"0571-1"_s);
         QCOMPARE(named.value(u"tourist_count"_s), u"2 位"_s);
         QCOMPARE(named.value(u"outstanding_amount"_s), u"￥35.50"_s);
-        QCOMPARE(xianyue::orders::detail::orderReceiptValues({}, {}, {})
-                     .value(u"enterprise_name"_s),
-                 u"弦岳智能管理系统"_s);
+        QCOMPARE(
+            xianyue::orders::detail::orderReceiptValues({}, {}, {}).value(u"enterprise_name"_s),
+            u"弦岳智能管理系统"_s);
     }
 
     // The composed receipt through the host's command path into a device node stand-in.
     void bytesReachingTheDevice() {
-        ReceiptSettings settings = normalizeReceiptSettings(QJsonObject{
-            {u"copies"_s, 2}, {u"cut_paper"_s, true}, {u"feed_lines"_s, 3},
-            {u"left_margin"_s, 2}, {u"font_mode"_s, u"compact"_s}});
+        ReceiptSettings settings =
+            normalizeReceiptSettings(QJsonObject{{u"copies"_s, 2},
+                                                 {u"cut_paper"_s, true},
+                                                 {u"feed_lines"_s, 3},
+                                                 {u"left_margin"_s, 2},
+                                                 {u"font_mode"_s, u"compact"_s}});
         const QJsonObject order{{u"order_no"_s, u"TO1"_s},
                                 {u"total_amount"_s, 1234.5},
                                 {u"paid_amount"_s, 234.5},
                                 {u"customer_name"_s, u"张三"_s}};
         const QString text = composeReceipt(
-            settings,
-            xianyue::orders::detail::orderReceiptValues(order, {{u"name"_s, u"弦岳旅行"_s}},
-                                                        u"2026-05-18 10:00:00"_s));
+            settings, xianyue::orders::detail::orderReceiptValues(
+                          order, {{u"name"_s, u"弦岳旅行"_s}}, u"2026-05-18 10:00:00"_s));
 
         const host::ReceiptJob job =
             host::prepareYidaYd583Receipt(text, receiptPrinterConfig(settings));

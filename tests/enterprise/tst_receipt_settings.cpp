@@ -139,7 +139,8 @@ private Q_SLOTS:
     }
 
     void savedShowFlagsFollowTheFields() {
-        ReceiptSettings settings = normalizeReceiptSettings(QJsonObject{{u"show_order_no"_s, true}});
+        ReceiptSettings settings =
+            normalizeReceiptSettings(QJsonObject{{u"show_order_no"_s, true}});
         for (ReceiptField& field : settings.fields) {
             if (field.id == u"order_no") {
                 field.visible = false;
@@ -157,18 +158,18 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("stored");
         QTest::addColumn<QStringList>("positions");
         QTest::addColumn<QList<bool>>("visible");
-        QTest::newRow("none stored") << QByteArray(R"({})")
-                                     << QStringList{u"__header__"_s, u"collection_status"_s,
-                                                    u"outstanding_amount"_s}
-                                     << QList<bool>{true, true, true};
+        QTest::newRow("none stored")
+            << QByteArray(R"({})")
+            << QStringList{u"__header__"_s, u"collection_status"_s, u"outstanding_amount"_s}
+            << QList<bool>{true, true, true};
         QTest::newRow("none, dividers off")
             << QByteArray(R"({"show_divider":false,"dividers":[]})")
             << QStringList{u"__header__"_s, u"collection_status"_s, u"outstanding_amount"_s}
             << QList<bool>{false, false, false};
-        QTest::newRow("only junk") << QByteArray(R"({"dividers":[1,"x",null]})")
-                                   << QStringList{u"__header__"_s, u"collection_status"_s,
-                                                  u"outstanding_amount"_s}
-                                   << QList<bool>{true, true, true};
+        QTest::newRow("only junk")
+            << QByteArray(R"({"dividers":[1,"x",null]})")
+            << QStringList{u"__header__"_s, u"collection_status"_s, u"outstanding_amount"_s}
+            << QList<bool>{true, true, true};
         QTest::newRow("unknown place moves to the footer")
             << QByteArray(R"({"dividers":[{"after_field_id":"nowhere","visible":false}]})")
             << QStringList{u"__footer__"_s} << QList<bool>{false};
@@ -177,8 +178,8 @@ private Q_SLOTS:
             ten += (i ? "," : "") + QByteArray(R"({"after_field_id":"order_no"})");
         }
         ten += "]}";
-        QTest::newRow("ten cut to eight") << ten << QStringList(8, u"order_no"_s)
-                                          << QList<bool>(8, true);
+        QTest::newRow("ten cut to eight")
+            << ten << QStringList(8, u"order_no"_s) << QList<bool>(8, true);
     }
 
     void dividers() {

@@ -95,8 +95,7 @@ EnterpriseSettingsView::EnterpriseSettingsView(core::WindowContext& context, QWi
 }
 
 bool EnterpriseSettingsView::mayUpdate() const {
-    return core::hasPermission(m_context.store<core::SessionStore>().user(),
-                               u"settings.update"_s);
+    return core::hasPermission(m_context.store<core::SessionStore>().user(), u"settings.update"_s);
 }
 
 QString EnterpriseSettingsView::activeTab() const {
@@ -259,8 +258,8 @@ void EnterpriseSettingsView::refreshLogo() {
         return;
     }
     m_logo->setText({});
-    m_logo->setPixmap(QPixmap::fromImage(picture.scaled(
-        m_logo->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
+    m_logo->setPixmap(QPixmap::fromImage(
+        picture.scaled(m_logo->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
 }
 
 void EnterpriseSettingsView::pickLogoFile() {
@@ -268,8 +267,8 @@ void EnterpriseSettingsView::pickLogoFile() {
         ui::toastWarning(this, u"当前账号暂无上传企业标识权限"_s);
         return;
     }
-    const QString path = QFileDialog::getOpenFileName(
-        this, u"上传企业标识"_s, QString(), u"图片 (*.png *.jpeg *.jpg *.webp)"_s);
+    const QString path = QFileDialog::getOpenFileName(this, u"上传企业标识"_s, QString(),
+                                                      u"图片 (*.png *.jpeg *.jpg *.webp)"_s);
     if (path.isEmpty()) {
         return;
     }

@@ -56,8 +56,7 @@ QSize ReceiptPreview::sizeHint() const {
     for (const ReceiptLine& line : m_lines) {
         rows += int(line.text.count(u'\n')) + 1;
     }
-    return {m_lineWidth * columnWidth() + 2 * kPaperPadding,
-            rows * lineHeight + 2 * kPaperPadding};
+    return {m_lineWidth * columnWidth() + 2 * kPaperPadding, rows * lineHeight + 2 * kPaperPadding};
 }
 
 void ReceiptPreview::paintEvent(QPaintEvent*) {

@@ -100,15 +100,16 @@ QWidget* ReceiptSettingsEditor::buildLayoutSection() {
     auto* form = new QFormLayout();
     auto* paper = new QLabel(u"58mm（YiDa YD583）"_s, frame);
     form->addRow(u"设备纸宽"_s, paper);
-    m_lineWidth = choice({{u"24 字符"_s, 24}, {u"32 字符"_s, 32}, {u"42 字符"_s, 42},
-                          {u"48 字符"_s, 48}},
-                         u"每行字符数"_s, frame);
+    m_lineWidth =
+        choice({{u"24 字符"_s, 24}, {u"32 字符"_s, 32}, {u"42 字符"_s, 42}, {u"48 字符"_s, 48}},
+               u"每行字符数"_s, frame);
     form->addRow(u"每行字符数"_s, m_lineWidth);
-    m_fontMode = choice({{u"标准"_s, u"normal"_s}, {u"紧凑"_s, u"compact"_s}}, u"字体模式"_s, frame);
+    m_fontMode =
+        choice({{u"标准"_s, u"normal"_s}, {u"紧凑"_s, u"compact"_s}}, u"字体模式"_s, frame);
     form->addRow(u"字体模式"_s, m_fontMode);
-    m_titleAlign = choice({{u"左对齐"_s, u"left"_s}, {u"居中"_s, u"center"_s},
-                           {u"右对齐"_s, u"right"_s}},
-                          u"标题对齐"_s, frame);
+    m_titleAlign =
+        choice({{u"左对齐"_s, u"left"_s}, {u"居中"_s, u"center"_s}, {u"右对齐"_s, u"right"_s}},
+               u"标题对齐"_s, frame);
     form->addRow(u"标题对齐"_s, m_titleAlign);
     m_title = limitedText(32, u"小票标题"_s, frame);
     m_titleCounter = new QLabel(frame);
@@ -169,9 +170,8 @@ QWidget* ReceiptSettingsEditor::buildFieldSection() {
     QFrame* frame = section(u"打印字段"_s, this, &body);
     m_fields = new QTableWidget(0, FieldColumns, frame);
     m_fields->setAccessibleName(u"打印字段"_s);
-    m_fields->setHorizontalHeaderLabels(
-        {u"显示"_s, u"排序"_s, u"字段名称"_s, u"字段参数"_s, u"前缀"_s, u"后缀"_s, u"对齐"_s,
-         u"加粗"_s});
+    m_fields->setHorizontalHeaderLabels({u"显示"_s, u"排序"_s, u"字段名称"_s, u"字段参数"_s,
+                                         u"前缀"_s, u"后缀"_s, u"对齐"_s, u"加粗"_s});
     m_fields->verticalHeader()->hide();
     m_fields->setSelectionMode(QAbstractItemView::NoSelection);
     const int widths[] = {72, 76, 132, 150, 104, 104, 100, 72};
@@ -292,8 +292,8 @@ void ReceiptSettingsEditor::fillFields() {
         prefix->setText(field.prefix);
         auto* suffix = limitedText(12, name + u" 后缀"_s, m_fields);
         suffix->setText(field.suffix);
-        auto* align = choice({{u"左"_s, u"left"_s}, {u"右"_s, u"right"_s}}, name + u" 对齐"_s,
-                             m_fields);
+        auto* align =
+            choice({{u"左"_s, u"left"_s}, {u"右"_s, u"right"_s}}, name + u" 对齐"_s, m_fields);
         select(align, field.align);
         auto* bold = toggle(name + u" 加粗"_s, m_fields);
         bold->setChecked(field.bold);
@@ -318,9 +318,8 @@ void ReceiptSettingsEditor::fillFields() {
                 [edit](bool on) { edit([on](ReceiptField& f) { f.visible = on; }); });
         connect(sort, &QSpinBox::valueChanged, this,
                 [edit](int value) { edit([value](ReceiptField& f) { f.sort = value; }); });
-        connect(label, &QLineEdit::textChanged, this, [edit](const QString& text) {
-            edit([text](ReceiptField& f) { f.label = text; });
-        });
+        connect(label, &QLineEdit::textChanged, this,
+                [edit](const QString& text) { edit([text](ReceiptField& f) { f.label = text; }); });
         connect(parameter, &QComboBox::currentIndexChanged, this, [edit, parameter](int) {
             const QString value = parameter->currentData().toString();
             edit([value](ReceiptField& f) { f.parameter = value; });
@@ -354,9 +353,9 @@ void ReceiptSettingsEditor::fillDividers() {
         visible->setChecked(divider.visible);
         auto* position = choice(positions, name + u" 分割位置"_s, m_dividers);
         select(position, divider.afterFieldId);
-        auto* style = choice({{u"虚线"_s, u"dashed"_s}, {u"实线"_s, u"solid"_s},
-                              {u"双线"_s, u"double"_s}},
-                             name + u" 样式"_s, m_dividers);
+        auto* style =
+            choice({{u"虚线"_s, u"dashed"_s}, {u"实线"_s, u"solid"_s}, {u"双线"_s, u"double"_s}},
+                   name + u" 样式"_s, m_dividers);
         select(style, divider.style);
         auto* remove = new QPushButton(u"删除"_s, m_dividers);
         remove->setToolTip(u"删除分割线"_s);
@@ -396,9 +395,9 @@ void ReceiptSettingsEditor::addDivider() {
     if (!m_editable || m_settings.dividers.size() >= kMaxDividers) {
         return;
     }
-    m_settings.dividers.append(ReceiptDivider{
-        u"divider-custom-%1"_s.arg(core::currentDateTime().toMSecsSinceEpoch()),
-        kFooterMark.toString(), u"dashed"_s, true});
+    m_settings.dividers.append(
+        ReceiptDivider{u"divider-custom-%1"_s.arg(core::currentDateTime().toMSecsSinceEpoch()),
+                       kFooterMark.toString(), u"dashed"_s, true});
     const bool filling = m_filling;
     m_filling = true;
     fillDividers();

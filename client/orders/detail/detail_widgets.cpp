@@ -98,7 +98,8 @@ ui::TableRow textRow(const QString& id, const QStringList& texts) {
 }
 
 const QString& detailStyleSheet() {
-    static const QString sheet = uR"(
+    static const QString sheet =
+        uR"(
     QFrame#orderDetailCard { background: #ffffff; border: 1px solid #e4e8ef; border-radius: 10px; }
     QLabel#orderDetailCardTitle { font-size: 14px; font-weight: 600; color: #1f2937; }
     QLabel#orderDetailLabel { color: #8a94a6; font-size: 12px; }

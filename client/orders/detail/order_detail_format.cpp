@@ -205,8 +205,7 @@ QString accountText(const QJsonValue& snapshot, const QString& accountId) {
         json::firstText(account, {u"bank_name", u"bank"}),
         json::firstText(account, {u"account_holder", u"holder_name", u"account_name"}),
         maskAccountNumber(json::firstText(
-            account,
-            {u"masked_account_no", u"account_no", u"account_number", u"account_last4"})),
+            account, {u"masked_account_no", u"account_no", u"account_number", u"account_last4"})),
     };
     parts.removeAll(QString());
     if (!parts.isEmpty()) {

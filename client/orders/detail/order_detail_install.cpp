@@ -12,8 +12,8 @@ namespace xianyue::orders::detail {
 
 namespace {
 
-QWidget* createOrderDetailPanel(core::WindowContext& context,
-                                const modules::DetailPayload& payload, QWidget* parent) {
+QWidget* createOrderDetailPanel(core::WindowContext& context, const modules::DetailPayload& payload,
+                                QWidget* parent) {
     return new OrderDetailPanel(context, payload.recordId, payload.initialOrderTab, parent);
 }
 
@@ -21,8 +21,7 @@ QWidget* createOrderDetailPanel(core::WindowContext& context,
 
 void installOrderDetail() {
     modules::registerDetailPanel(modules::kOrdersPageKey.toString(), &createOrderDetailPanel);
-    core::registerDialogWindowView(u"settlement-revision"_s,
-                                   &SettlementRevisionWindowView::create);
+    core::registerDialogWindowView(u"settlement-revision"_s, &SettlementRevisionWindowView::create);
     registerOrderDetailRelays();
 }
 

@@ -146,9 +146,9 @@ OrderDetailPanel::OrderDetailPanel(core::WindowContext& context, QString orderId
                                {u"reason"_s, u"退款原因"_s, Qt::AlignLeft, 180}},
                               u"暂无退款记录"_s, m_pages);
     m_settlementPage = contentHost(m_pages);
-    for (QWidget* page : {static_cast<QWidget*>(m_tourists), m_couponHost,
-                          static_cast<QWidget*>(m_payments), static_cast<QWidget*>(m_packages),
-                          static_cast<QWidget*>(m_refunds), m_settlementPage}) {
+    for (QWidget* page :
+         {static_cast<QWidget*>(m_tourists), m_couponHost, static_cast<QWidget*>(m_payments),
+          static_cast<QWidget*>(m_packages), static_cast<QWidget*>(m_refunds), m_settlementPage}) {
         m_pages->addWidget(page);
     }
     tabsBody->addWidget(m_tabs);
@@ -380,9 +380,9 @@ QWidget* OrderDetailPanel::buildMoney(QWidget* parent) const {
                              text(order, {u"payment_status", u"collection_status"}))},
             {u"支付方式"_s, methodLabel(order)},
             {u"订单类型"_s, orderTypeText(text(order, {u"order_type"}))},
-            {u"是否派车"_s, vehicle.isEmpty()                       ? u"-"_s
+            {u"是否派车"_s, vehicle.isEmpty()                             ? u"-"_s
                             : json::isSet(order.value(u"need_vehicle"_s)) ? u"是"_s
-                                                                    : u"否"_s},
+                                                                          : u"否"_s},
             {u"派车费用"_s, shownMoney(order.value(u"vehicle_fee"_s))},
         },
         parent);
@@ -451,12 +451,12 @@ void OrderDetailPanel::fillTables() {
             json::firstPresent(package, {u"price", u"unit_price"}).value_or(QJsonValue());
         const QJsonValue amount =
             json::firstPresent(package, {u"amount", u"total_amount"}).value_or(unit);
-        rows.append(textRow(
-            QString::number(index++),
-            {shownText(package, {u"name", u"package_name", u"title"}),
-             shownText(package, {u"content", u"description", u"remark"}), shownMoney(unit),
-             QString::number(json::toInteger(package.value(u"quantity"_s)).value_or(1)),
-             shownMoney(amount)}));
+        rows.append(
+            textRow(QString::number(index++),
+                    {shownText(package, {u"name", u"package_name", u"title"}),
+                     shownText(package, {u"content", u"description", u"remark"}), shownMoney(unit),
+                     QString::number(json::toInteger(package.value(u"quantity"_s)).value_or(1)),
+                     shownMoney(amount)}));
     }
     m_packages->setRows(rows);
 

@@ -60,8 +60,7 @@ QCoro::Task<QJsonObject> loadSettlement(core::ApiClient& api, QString orderId) {
             throw;
         }
     }
-    co_return QJsonObject{{u"history"_s, json::toArray(versions)},
-                          {u"commissions"_s, commissions}};
+    co_return QJsonObject{{u"history"_s, json::toArray(versions)}, {u"commissions"_s, commissions}};
 }
 
 // --- the main window's answers
@@ -73,8 +72,7 @@ bool userHolds(const QPointer<core::WindowContext>& context, const QString& code
 QCoro::Task<QJsonObject> answerOrderDetail(core::RelayCall call) {
     const QString orderId = json::firstText(call.payload, {u"orderID"});
     if (!userHolds(call.context, u"order.view"_s)) {
-        co_return QJsonObject{{u"success"_s, false},
-                              {u"message"_s, u"当前账号暂无查看订单权限"_s}};
+        co_return QJsonObject{{u"success"_s, false}, {u"message"_s, u"当前账号暂无查看订单权限"_s}};
     }
     try {
         const OrderDetailAnswer answer = co_await fetchOrderDetail(call.context->api(), orderId);
@@ -132,9 +130,8 @@ QCoro::Task<QList<QJsonObject>> fetchOrderCommissions(core::ApiClient& api, QStr
     QList<QJsonObject> records;
     for (int page = 1; page <= kMaxCommissionPages; ++page) {
         core::RequestOptions options;
-        options.query = {{u"order_id"_s, orderId},
-                         {u"page"_s, page},
-                         {u"per_page"_s, kCommissionPageSize}};
+        options.query = {
+            {u"order_id"_s, orderId}, {u"page"_s, page}, {u"per_page"_s, kCommissionPageSize}};
         const QJsonValue answer = co_await api.json(u"commission-records"_s, std::move(options));
         const QJsonObject object = answer.toObject();
         const QJsonArray rows =

@@ -154,15 +154,15 @@ OrderFinancialSettlementPanel::OrderFinancialSettlementPanel(core::WindowContext
     m_overviewHost = contentHost(this);
     layout->addWidget(m_overviewHost);
 
-    m_items = new RowsTable(u"预检项目"_s,
-                            {{u"name"_s, u"预检项"_s, Qt::AlignLeft, 150},
-                             {u"status"_s, u"状态"_s, Qt::AlignLeft, 90},
-                             {u"message"_s, u"说明"_s, Qt::AlignLeft, 200},
-                             {u"required"_s, u"必填"_s, Qt::AlignLeft, 60},
-                             {u"exception"_s, u"财务例外"_s, Qt::AlignLeft, 160},
-                             {u"__actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft,
-                              120}},
-                            u"暂无预检结果"_s, this);
+    m_items =
+        new RowsTable(u"预检项目"_s,
+                      {{u"name"_s, u"预检项"_s, Qt::AlignLeft, 150},
+                       {u"status"_s, u"状态"_s, Qt::AlignLeft, 90},
+                       {u"message"_s, u"说明"_s, Qt::AlignLeft, 200},
+                       {u"required"_s, u"必填"_s, Qt::AlignLeft, 60},
+                       {u"exception"_s, u"财务例外"_s, Qt::AlignLeft, 160},
+                       {u"__actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft, 120}},
+                      u"暂无预检结果"_s, this);
     m_items->table()->setRowActions(
         {{kExceptionAction, u"填写说明"_s}, {kRevokeAction, u"撤销"_s, true}});
     connect(m_items->table(), &ui::DataTable::rowActionTriggered, this,
@@ -197,8 +197,7 @@ OrderFinancialSettlementPanel::OrderFinancialSettlementPanel(core::WindowContext
                                  {u"remark"_s, u"计算说明"_s, Qt::AlignLeft, 160}},
                                 u"暂无线路基础成本"_s, m_settledCard);
     settledBody->addWidget(m_baseLines);
-    settledBody->addWidget(
-        plainLabel(u"其它结算来源"_s, u"orderDetailCardTitle"_s, m_settledCard));
+    settledBody->addWidget(plainLabel(u"其它结算来源"_s, u"orderDetailCardTitle"_s, m_settledCard));
     m_otherLines = new RowsTable(u"其它结算来源"_s,
                                  {{u"type"_s, u"分类"_s},
                                   {u"subject"_s, u"科目/来源"_s, Qt::AlignLeft, 160},
@@ -305,8 +304,8 @@ QCoro::Task<void> OrderFinancialSettlementPanel::reload() {
             error.message() == u"无订单最终结算查看权限") {
             m_noPermission = true;
         } else {
-            ui::toastWarning(this, error.message().isEmpty() ? u"经营结算数据加载失败"_s
-                                                             : error.message());
+            ui::toastWarning(
+                this, error.message().isEmpty() ? u"经营结算数据加载失败"_s : error.message());
         }
     }
     render();
@@ -346,8 +345,7 @@ QCoro::Task<void> OrderFinancialSettlementPanel::runPrecheck() {
         if (!self) {
             co_return;
         }
-        ui::toastWarning(this,
-                         error.message().isEmpty() ? u"结算预检失败"_s : error.message());
+        ui::toastWarning(this, error.message().isEmpty() ? u"结算预检失败"_s : error.message());
     }
     render();
 }
@@ -376,10 +374,9 @@ QCoro::Task<void> OrderFinancialSettlementPanel::confirmFinalize() {
                            {u"remark"_s, u"桌面端财务最终确认"_s},
                            {u"exceptions"_s, exceptionList(m_precheck, m_exceptions)}};
     try {
-        co_await runSettlement(m_context,
-                               SettlementCall{.action = kSettlementFinalize.toString(),
-                                              .orderId = m_orderId,
-                                              .payload = body});
+        co_await runSettlement(m_context, SettlementCall{.action = kSettlementFinalize.toString(),
+                                                         .orderId = m_orderId,
+                                                         .payload = body});
         if (!self) {
             co_return;
         }
@@ -389,8 +386,7 @@ QCoro::Task<void> OrderFinancialSettlementPanel::confirmFinalize() {
         co_await reload();
     } catch (const core::ApiRequestError& error) {
         if (self) {
-            ui::toastWarning(this,
-                             error.message().isEmpty() ? u"最终结算失败"_s : error.message());
+            ui::toastWarning(this, error.message().isEmpty() ? u"最终结算失败"_s : error.message());
         }
     }
 }
@@ -413,12 +409,10 @@ QCoro::Task<std::pair<bool, QString>> OrderFinancialSettlementPanel::submitRevis
         {u"reason"_s, reason.trimmed()},
         {u"remark"_s, remark.trimmed()}};
     try {
-        co_await runSettlement(
-            m_context,
-            SettlementCall{.action = kSettlementRevise.toString(),
-                           .orderId = m_orderId,
-                           .settlementId = settlementIdOf(*settled),
-                           .payload = body});
+        co_await runSettlement(m_context, SettlementCall{.action = kSettlementRevise.toString(),
+                                                         .orderId = m_orderId,
+                                                         .settlementId = settlementIdOf(*settled),
+                                                         .payload = body});
         if (!self) {
             co_return std::pair<bool, QString>(true, u"已创建新的结算修订版本"_s);
         }
@@ -426,7 +420,8 @@ QCoro::Task<std::pair<bool, QString>> OrderFinancialSettlementPanel::submitRevis
         co_await reload();
         co_return std::pair<bool, QString>(true, u"已创建新的结算修订版本"_s);
     } catch (const core::ApiRequestError& error) {
-        co_return std::pair<bool, QString>(false, error.message().isEmpty() ? u"结算修订失败"_s : error.message());
+        co_return std::pair<bool, QString>(
+            false, error.message().isEmpty() ? u"结算修订失败"_s : error.message());
     }
 }
 
@@ -487,9 +482,8 @@ void OrderFinancialSettlementPanel::listenForRevisionWindows() {
         return;
     }
     QPointer<OrderFinancialSettlementPanel> self(this);
-    events->listen(m_context.label(),
-                   core::windowEventName(u"order-settlement:revision:request"), this,
-                   [self](const host::HostEvent& event) {
+    events->listen(m_context.label(), core::windowEventName(u"order-settlement:revision:request"),
+                   this, [self](const host::HostEvent& event) {
                        if (!self) {
                            return;
                        }
@@ -507,9 +501,8 @@ void OrderFinancialSettlementPanel::listenForRevisionWindows() {
 QCoro::Task<void> OrderFinancialSettlementPanel::answerRevisionWindow(QJsonObject request) {
     QPointer<OrderFinancialSettlementPanel> self(this);
     const QString replyTo = request.value(u"replyTo"_s).toString();
-    const std::pair<bool, QString> outcome =
-        co_await submitRevision(request.value(u"reason"_s).toString(),
-                                request.value(u"remark"_s).toString());
+    const std::pair<bool, QString> outcome = co_await submitRevision(
+        request.value(u"reason"_s).toString(), request.value(u"remark"_s).toString());
     if (!self) {
         co_return;
     }
@@ -580,7 +573,8 @@ void OrderFinancialSettlementPanel::renderBanner() {
     if (m_noPermission) {
         tone = u"warning"_s;
         title = u"当前账号没有订单经营结算权限"_s;
-        text = u"企业管理员也只拥有套餐内的财务权限。若已开通财务功能，请退出后重新登录；仍不可用时请联系平台开通订单经营结算。"_s;
+        text =
+            u"企业管理员也只拥有套餐内的财务权限。若已开通财务功能，请退出后重新登录；仍不可用时请联系平台开通订单经营结算。"_s;
     } else if (!m_precheck) {
         const bool precheckVersion = currentPrecheckVersion(m_history).has_value();
         const bool settled = settledVersion(m_history).has_value();
@@ -589,7 +583,8 @@ void OrderFinancialSettlementPanel::renderBanner() {
             text = u"请重新执行预检，系统会基于最新订单、收入和成本状态生成可确认的预检结果。"_s;
         } else if (!precheckVersion && !settled) {
             title = u"尚未执行结算预检"_s;
-            text = u"先执行预检，系统会核对订单完成状态、财务确认收入、优惠券、退款与已确认直接成本。"_s;
+            text =
+                u"先执行预检，系统会核对订单完成状态、财务确认收入、优惠券、退款与已确认直接成本。"_s;
         }
     }
     m_banner->setVisible(!title.isEmpty());
@@ -608,14 +603,14 @@ void OrderFinancialSettlementPanel::renderOverview() {
     const QJsonObject& amounts = m_precheck->amounts;
     QVBoxLayout* body = nullptr;
     QFrame* frame = sectionCard(QString(), m_overviewHost, &body);
-    body->addWidget(valueGrid(
-        {{u"成交收入"_s, shownMoney(amounts.value(u"gross_revenue"_s))},
-         {u"优惠券成本"_s, shownMoney(amounts.value(u"coupon_cost"_s))},
-         {u"确认直接成本"_s, shownMoney(amounts.value(u"direct_cost_total"_s))},
-         {u"已确认退款"_s, shownMoney(amounts.value(u"refund_amount"_s))},
-         {u"预检订单净利"_s, shownMoney(amounts.value(u"net_profit"_s))},
-         {u"预检结果"_s, m_precheck->canFinalize ? u"可最终结算"_s : u"暂不可结算"_s}},
-        frame));
+    body->addWidget(
+        valueGrid({{u"成交收入"_s, shownMoney(amounts.value(u"gross_revenue"_s))},
+                   {u"优惠券成本"_s, shownMoney(amounts.value(u"coupon_cost"_s))},
+                   {u"确认直接成本"_s, shownMoney(amounts.value(u"direct_cost_total"_s))},
+                   {u"已确认退款"_s, shownMoney(amounts.value(u"refund_amount"_s))},
+                   {u"预检订单净利"_s, shownMoney(amounts.value(u"net_profit"_s))},
+                   {u"预检结果"_s, m_precheck->canFinalize ? u"可最终结算"_s : u"暂不可结算"_s}},
+                  frame));
     replaceContent(m_overviewHost, frame);
 }
 
@@ -631,7 +626,8 @@ void OrderFinancialSettlementPanel::renderItems() {
             row.id = QString::number(index++);
             row.cells = {
                 {item.name.isEmpty() ? u"预检项"_s : item.name},
-                {vocabularyLabel(Vocabulary::PrecheckItemStatus, item.status), {},
+                {vocabularyLabel(Vocabulary::PrecheckItemStatus, item.status),
+                 {},
                  tagTone(item.status)},
                 {item.message.isEmpty() ? u"-"_s : item.message},
                 {item.required ? u"是"_s : u"否"_s},
@@ -662,36 +658,35 @@ void OrderFinancialSettlementPanel::renderSettled() {
     const QJsonObject& version = *settled;
     replaceContent(
         m_settledHost,
-        valueGrid(
-            {{u"结算状态"_s, vocabularyLabel(Vocabulary::SettlementStatus,
-                                            json::firstText(version, {u"status"}))},
-             {u"结算版本"_s, versionText(version)},
-             {u"最终确认时间"_s, shownDateTime(json::firstText(version, {u"settled_at"}))},
-             {u"成交收入"_s, shownMoney(version.value(u"gross_revenue"_s))},
-             {u"优惠券成本"_s, shownMoney(version.value(u"coupon_cost"_s))},
-             {u"确认直接成本"_s, shownMoney(version.value(u"direct_cost_total"_s))},
-             {u"已确认退款"_s, shownMoney(version.value(u"refund_amount"_s))},
-             {u"订单净利"_s, shownMoney(version.value(u"net_profit"_s))},
-             {u"确认人"_s, shownText(version, {u"settled_by_name"})}},
-            m_settledHost));
+        valueGrid({{u"结算状态"_s, vocabularyLabel(Vocabulary::SettlementStatus,
+                                                   json::firstText(version, {u"status"}))},
+                   {u"结算版本"_s, versionText(version)},
+                   {u"最终确认时间"_s, shownDateTime(json::firstText(version, {u"settled_at"}))},
+                   {u"成交收入"_s, shownMoney(version.value(u"gross_revenue"_s))},
+                   {u"优惠券成本"_s, shownMoney(version.value(u"coupon_cost"_s))},
+                   {u"确认直接成本"_s, shownMoney(version.value(u"direct_cost_total"_s))},
+                   {u"已确认退款"_s, shownMoney(version.value(u"refund_amount"_s))},
+                   {u"订单净利"_s, shownMoney(version.value(u"net_profit"_s))},
+                   {u"确认人"_s, shownText(version, {u"settled_by_name"})}},
+                  m_settledHost));
     QList<ui::TableRow> baseRows;
     QList<ui::TableRow> otherRows;
     int index = 0;
     for (const QJsonObject& line : objects(version.value(u"lines"_s))) {
         const QString id = QString::number(index++);
         if (isBaseCostLine(line)) {
-            baseRows.append(textRow(
-                id, {baseCostLineName(line), shownMoney(line.value(u"amount"_s)),
-                     baseCostLineSource(line),
-                     shownDateTime(json::firstText(line, {u"confirmed_at", u"created_at"})),
-                     shownText(line, {u"remark"})}));
+            baseRows.append(
+                textRow(id, {baseCostLineName(line), shownMoney(line.value(u"amount"_s)),
+                             baseCostLineSource(line),
+                             shownDateTime(json::firstText(line, {u"confirmed_at", u"created_at"})),
+                             shownText(line, {u"remark"})}));
         } else {
-            otherRows.append(textRow(
-                id, {vocabularyLabel(Vocabulary::SettlementLineType,
-                                     json::firstText(line, {u"line_type"})),
-                     shownText(line, {u"subject_name"}), shownMoney(line.value(u"amount"_s)),
-                     shownText(line, {u"source_type"}), shownText(line, {u"source_id"}),
-                     shownText(line, {u"remark"})}));
+            otherRows.append(
+                textRow(id, {vocabularyLabel(Vocabulary::SettlementLineType,
+                                             json::firstText(line, {u"line_type"})),
+                             shownText(line, {u"subject_name"}),
+                             shownMoney(line.value(u"amount"_s)), shownText(line, {u"source_type"}),
+                             shownText(line, {u"source_id"}), shownText(line, {u"remark"})}));
         }
     }
     m_baseLines->setRows(baseRows);

@@ -38,8 +38,8 @@ SettlementExceptionForm::SettlementExceptionForm(const QString& itemName,
     layout->setContentsMargins(20, 16, 20, 16);
     layout->setSpacing(10);
     const QString name = itemName.trimmed().isEmpty() ? u"预检项"_s : itemName;
-    auto* prompt = new QLabel(
-        u"请填写“%1”的财务例外处理说明，该说明会固化到最终结算版本。"_s.arg(name), this);
+    auto* prompt =
+        new QLabel(u"请填写“%1”的财务例外处理说明，该说明会固化到最终结算版本。"_s.arg(name), this);
     prompt->setTextFormat(Qt::PlainText);
     prompt->setWordWrap(true);
     layout->addWidget(prompt);

@@ -109,8 +109,8 @@ QJsonArray exceptionList(const std::optional<PrecheckResult>& precheck,
     }
     for (const PrecheckItem& item : precheck->items) {
         if (isWaivable(item) && exceptions.contains(item.code)) {
-            list.append(QJsonObject{{u"code"_s, item.code},
-                                    {u"reason"_s, exceptions.value(item.code)}});
+            list.append(
+                QJsonObject{{u"code"_s, item.code}, {u"reason"_s, exceptions.value(item.code)}});
         }
     }
     return list;

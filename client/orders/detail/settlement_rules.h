@@ -27,7 +27,8 @@ struct PrecheckItem {
 
 struct PrecheckResult {
     bool canFinalize = false;
-    QJsonObject amounts;  // gross_revenue, coupon_cost, direct_cost_total, refund_amount, net_profit
+    QJsonObject
+        amounts;  // gross_revenue, coupon_cost, direct_cost_total, refund_amount, net_profit
     QList<PrecheckItem> items;
 };
 

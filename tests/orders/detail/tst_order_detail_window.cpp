@@ -74,8 +74,8 @@ QString settleableOrder(core::ApiClient& api) {
     }
     for (const QJsonValue& entry : list.value->toObject().value(u"data"_s).toArray()) {
         const QString id = entry[u"order_id"_s].toString(entry[u"id"_s].toString());
-        const auto result = testing::finish(
-            post(api, u"order-settlements/orders/%1/precheck"_s.arg(id)));
+        const auto result =
+            testing::finish(post(api, u"order-settlements/orders/%1/precheck"_s.arg(id)));
         bool waivable = result.value.has_value();
         for (const QJsonValue& item : result.value.value_or(QJsonValue())[u"items"_s].toArray()) {
             waivable = waivable &&
@@ -194,8 +194,7 @@ void OrderDetailWindowTest::detailWindowAndSettlement() {
     QVERIFY(revised.value);
     QVERIFY2(revised.value->first, qPrintable(revised.value->second));
     QCOMPARE(settlement->history().size(), 2);
-    QCOMPARE(settlement->history().first().value(u"revision_reason"_s).toString(),
-             u"补录车费"_s);
+    QCOMPARE(settlement->history().first().value(u"revision_reason"_s).toString(), u"补录车费"_s);
     QCOMPARE(settlement->commissions().size(), 2);
     snapshot(window, u"order-settlement-revised"_s);
 
@@ -211,8 +210,8 @@ void OrderDetailWindowTest::detailWindowAndSettlement() {
     // The enterprise settings: a live preview and a saved record.
     root->router().push(u"/enterprise/settings"_s);
     enterprise::EnterpriseSettingsView* settings = nullptr;
-    QTRY_VERIFY_WITH_TIMEOUT((settings = mainWindow->findChild<enterprise::EnterpriseSettingsView*>()),
-                             10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (settings = mainWindow->findChild<enterprise::EnterpriseSettingsView*>()), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(settings->form().name == u"弦岳示范国际旅行社有限公司", 10000);
     settings->tabBar()->setCurrentValue(u"receipt"_s);
     settings->receiptEditor()->titleInput()->setText(u"门店收款单"_s);

@@ -28,11 +28,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("allowed");
         const QList<PrecheckItem> failedWaivable = {item(u"a"_s, u"passed"_s, true, false),
                                                     item(u"b"_s, u"failed"_s, true, true)};
-        QTest::newRow("required failed without exception") << failedWaivable << QStringList{}
-                                                           << false;
+        QTest::newRow("required failed without exception")
+            << failedWaivable << QStringList{} << false;
         QTest::newRow("exception added") << failedWaivable << QStringList{u"b"_s} << true;
-        QTest::newRow("not required") << QList<PrecheckItem>{item(u"c"_s, u"warning"_s, false, false)}
-                                      << QStringList{} << true;
+        QTest::newRow("not required")
+            << QList<PrecheckItem>{item(u"c"_s, u"warning"_s, false, false)} << QStringList{}
+            << true;
         QTest::newRow("failed, not waivable")
             << QList<PrecheckItem>{item(u"d"_s, u"failed"_s, true, false)} << QStringList{u"d"_s}
             << false;
@@ -94,11 +95,11 @@ private Q_SLOTS:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("value");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("id 18 with x") << u"id"_s << u"11010119900307123x"_s
-                                      << u"110101********123x"_s;
+        QTest::newRow("id 18 with x")
+            << u"id"_s << u"11010119900307123x"_s << u"110101********123x"_s;
         QTest::newRow("id 15") << u"id"_s << u"110101900307123"_s << u"110101********7123"_s;
-        QTest::newRow("id 16 unchanged") << u"id"_s << u"1101019003071234"_s
-                                         << u"1101019003071234"_s;
+        QTest::newRow("id 16 unchanged")
+            << u"id"_s << u"1101019003071234"_s << u"1101019003071234"_s;
         QTest::newRow("mobile") << u"mobile"_s << u"13800138000"_s << u"138****8000"_s;
         QTest::newRow("not a mobile") << u"mobile"_s << u"23800138000"_s << u"23800138000"_s;
         QTest::newRow("account") << u"account"_s << u"6222020200112233"_s
@@ -117,9 +118,12 @@ private Q_SLOTS:
     }
 
     void accounts() {
-        QCOMPARE(accountText(QJsonValue(u"{\"alias\":\"基本户\",\"bank\":\"工行\",\"account_no\":\"6222020200112233\"}"_s),
-                             {}),
-                 u"基本户 · 工行 · 6222 **** **** 2233"_s);
+        QCOMPARE(
+            accountText(
+                QJsonValue(
+                    u"{\"alias\":\"基本户\",\"bank\":\"工行\",\"account_no\":\"6222020200112233\"}"_s),
+                {}),
+            u"基本户 · 工行 · 6222 **** **** 2233"_s);
         QCOMPARE(accountText(QJsonObject{}, u"acc-1"_s), u"acc-1"_s);
         QCOMPARE(accountText(QJsonValue(), {}), u"未关联实际账户"_s);
     }
@@ -132,9 +136,12 @@ private Q_SLOTS:
         QCOMPARE(shownDateTime(u"2026-05-18T10:11:12.000Z"_s), u"2026-05-18 10:11:12"_s);
         QCOMPARE(shownMoney(QJsonValue(u"1234.5"_s)), u"￥1,234.50"_s);
         QCOMPARE(shownMoney(QJsonValue()), u"-"_s);
-        QCOMPARE(selectedPackages({{u"items"_s, u"[{\"selected_fee_packages\":[{\"name\":\"a\"}]},{\"selected_fee_packages\":[{\"name\":\"b\"}]}]"_s}})
-                     .size(),
-                 2);
+        QCOMPARE(
+            selectedPackages(
+                {{u"items"_s,
+                  u"[{\"selected_fee_packages\":[{\"name\":\"a\"}]},{\"selected_fee_packages\":[{\"name\":\"b\"}]}]"_s}})
+                .size(),
+            2);
     }
 };
 

@@ -37,7 +37,8 @@ class TestOrderSettlementService : public QObject {
     QString settleableOrder() {
         QUrlQuery query;
         query.addQueryItem(u"per_page"_s, u"50"_s);
-        const QJsonArray orders = http().get(u"orders"_s, m_admin, query).data()[u"data"_s].toArray();
+        const QJsonArray orders =
+            http().get(u"orders"_s, m_admin, query).data()[u"data"_s].toArray();
         for (const QJsonValue& entry : orders) {
             const QString id = entry[u"order_id"_s].toString(entry[u"id"_s].toString());
             const QJsonObject result = precheck(id);
@@ -58,18 +59,15 @@ class TestOrderSettlementService : public QObject {
         QJsonArray exceptions;
         for (const QJsonValue& item : precheckResult.value(u"items"_s).toArray()) {
             if (item[u"status"_s].toString() != u"passed") {
-                exceptions.append(QJsonObject{{u"code"_s, item[u"code"_s]},
-                                              {u"reason"_s, u"财务确认"_s}});
+                exceptions.append(
+                    QJsonObject{{u"code"_s, item[u"code"_s]}, {u"reason"_s, u"财务确认"_s}});
             }
         }
         return exceptions;
     }
 
     QJsonArray versions(const QString& orderId) {
-        return http()
-            .get(u"order-settlements/orders/%1"_s.arg(orderId), m_admin)
-            .data()
-            .toArray();
+        return http().get(u"order-settlements/orders/%1"_s.arg(orderId), m_admin).data().toArray();
     }
 
 private Q_SLOTS:
@@ -81,8 +79,8 @@ private Q_SLOTS:
         m_context->seed();
         m_server = std::make_unique<ApiServer>(m_context->dispatcher());
         QVERIFY2(m_server->listen(0, &error), qPrintable(error));
-        m_http = std::make_unique<HttpTestClient>(
-            u"http://127.0.0.1:%1/api"_s.arg(m_server->port()));
+        m_http =
+            std::make_unique<HttpTestClient>(u"http://127.0.0.1:%1/api"_s.arg(m_server->port()));
         m_admin = http().login(u"admin"_s, kDemoPassword);
         QVERIFY(!m_admin.isEmpty());
     }
@@ -113,17 +111,19 @@ private Q_SLOTS:
         const QString settlementId = version.value(u"settlement_id"_s).toString();
         const qint64 settledVersion = version.value(u"version"_s).toInteger();
         const QString revisePath = u"order-settlements/%1/revise"_s.arg(settlementId);
-        QCOMPARE(http()
-                     .post(revisePath,
-                           {{u"expected_version"_s, settledVersion - 1}, {u"reason"_s, u"补录成本"_s}},
-                           m_admin)
-                     .status,
-                 409);
-        QCOMPARE(http()
-                     .post(revisePath, {{u"expected_version"_s, settledVersion}, {u"reason"_s, u"  "_s}},
-                           m_admin)
-                     .status,
-                 422);
+        QCOMPARE(
+            http()
+                .post(revisePath,
+                      {{u"expected_version"_s, settledVersion - 1}, {u"reason"_s, u"补录成本"_s}},
+                      m_admin)
+                .status,
+            409);
+        QCOMPARE(
+            http()
+                .post(revisePath, {{u"expected_version"_s, settledVersion}, {u"reason"_s, u"  "_s}},
+                      m_admin)
+                .status,
+            422);
         const HttpResult revised = http().post(
             revisePath, {{u"expected_version"_s, settledVersion}, {u"reason"_s, u"补录成本"_s}},
             m_admin);
@@ -159,10 +159,11 @@ private Q_SLOTS:
     void unknownOrderAndRights() {
         QCOMPARE(http().get(u"order-settlements/orders/no-such-order"_s, m_admin).status, 404);
         const QString staff = http().login(u"staff"_s, kDemoPassword);
-        QCOMPARE(http().post(u"order-settlements/orders/x/finalize"_s,
-                             {{u"expected_version"_s, 1}}, staff)
-                     .status,
-                 403);
+        QCOMPARE(
+            http()
+                .post(u"order-settlements/orders/x/finalize"_s, {{u"expected_version"_s, 1}}, staff)
+                .status,
+            403);
     }
 
     void enterpriseInformation() {
