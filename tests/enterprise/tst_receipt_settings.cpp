@@ -98,7 +98,8 @@ private Q_SLOTS:
             {"id":"paid_amount","bold":false,"align":"left","prefix":"实收"}
         ]})"));
         QCOMPARE(settings.fields.size(), 16);
-        QCOMPARE(QSet<QString>(fieldIds(settings).begin(), fieldIds(settings).end()).size(), 16);
+        const QStringList ids = fieldIds(settings);
+        QCOMPARE(QSet<QString>(ids.begin(), ids.end()).size(), 16);
         QCOMPARE(fieldById(settings, u"order_no"_s).label, u"单号"_s);
         QCOMPARE(fieldIds(settings).last(), u"order_no"_s);
         const ReceiptField& paid = fieldById(settings, u"paid_amount"_s);

@@ -1,7 +1,7 @@
 // The local service's settlement and enterprise endpoints over HTTP: versions move only with the
 // version the caller expects, a stale one is refused with 409, and commissions belong to orders.
 
-#include "http_test_client.h"
+#include "tests/service/http_test_client.h"
 #include "service/http/api_server.h"
 #include "service/modules.h"
 #include "service/service_context.h"
