@@ -2,11 +2,13 @@
 
 #include "service/auth/auth_routes.h"
 #include "service/customers/customer_routes.h"
+#include "service/enterprise/enterprise_routes.h"
 #include "service/files/file_routes.h"
 #include "service/finance/finance_routes.h"
 #include "service/finance/finance_seed.h"
 #include "service/orders/order_routes.h"
 #include "service/orders/order_form_routes.h"
+#include "service/orders/order_settlement_routes.h"
 #include "service/seed/customer_seed.h"
 #include "service/seed/demo_seed.h"
 #include "service/seed/order_seed.h"
@@ -35,6 +37,8 @@ void registerServiceModules(ServiceContext& context) {
     registerFinanceRoutes(context);
     registerControlledFileRoutes(context);
     registerSalaryRoutes(context);
+    registerEnterpriseRoutes(context);
+    registerOrderSettlementRoutes(context);
 }
 
 }  // namespace xianyue::service

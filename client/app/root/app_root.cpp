@@ -7,6 +7,7 @@
 #include "client/app/shell/app_shell.h"
 #include "client/app/shell/application_routes.h"
 #include "client/app/updates/startup_update_check.h"
+#include "client/app/shell/shell_setup.h"
 #include "client/core/api/api_config.h"
 #include "client/core/routing/router.h"
 #include "client/core/session/session_store.h"
@@ -104,6 +105,9 @@ void AppRoot::showShell() {
     if (!shell_) {
         shell_ = new AppShell(*context_, *router_, stack_);
         shell_->setAccountSettingsHandler([this] { openAccountSettings(*context_, this); });
+        if (const ShellSetup& setup = shellSetup()) {
+            setup(*shell_, *context_);
+        }
         stack_->addWidget(shell_);
     }
     stack_->setCurrentWidget(shell_);

@@ -17,6 +17,15 @@ class WindowContext;
 
 namespace xianyue::modules {
 
+// A panel that runs some of the heading's actions itself (the order detail prints its receipt
+// and opens its settlement tab in place) implements this; the dialog asks it first.
+class DetailPanelActions {
+public:
+    virtual ~DetailPanelActions() = default;
+    // True when the panel ran the action; the dialog then reports nothing.
+    virtual bool takeHeadingAction(const QString& label) = 0;
+};
+
 using DetailPanelFactory = std::function<QWidget*(core::WindowContext& context,
                                                   const DetailPayload& payload, QWidget* parent)>;
 

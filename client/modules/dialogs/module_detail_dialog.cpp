@@ -415,7 +415,13 @@ QPushButton* ModuleDetailDialog::addActionButton(QWidget* parent, const QString&
     if (!variant.isEmpty()) {
         button->setProperty("variant", variant);
     }
-    connect(button, &QPushButton::clicked, this, [this, label] { Q_EMIT actionRequested(label); });
+    connect(button, &QPushButton::clicked, this, [this, label] {
+        if (auto* actions = dynamic_cast<DetailPanelActions*>(m_panel);
+            actions && actions->takeHeadingAction(label)) {
+            return;
+        }
+        Q_EMIT actionRequested(label);
+    });
     m_actionButtons.append(button);
     return button;
 }

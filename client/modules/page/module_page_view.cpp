@@ -47,6 +47,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 using namespace Qt::Literals::StringLiterals;
@@ -728,7 +729,10 @@ RecordLookup ModulePageView::recordLookup() {
 
 void ModulePageView::openPaymentForm(const QJsonObject& record) {
     const ActionDialogPayload payload = orderPaymentForm(record, pageKey_, u"新增收款"_s);
-    if (context_.isMainWindow() && openModuleActionWindow(context_, payload)) {
+    // Registering waits for the service to write the payment and reload the order: 30 s, not
+    // the 5 s of a plain action, so a slow answer is not taken for a failure and retried.
+    if (context_.isMainWindow() &&
+        openModuleActionWindow(context_, payload, std::chrono::milliseconds(30'000))) {
         return;
     }
     QPointer<ModulePageView> self(this);
