@@ -15,7 +15,7 @@ packages=(
     minisign
     # scripts/package.sh: the Debian packages' library dependencies
     dpkg-dev
-    libxlsxwriter-dev libgl-dev
+    libgl-dev
     # the local service renders uploaded PDFs to pictures
     qt6-pdf-dev
     # fonts so Chinese text renders, and a virtual display for screenshots

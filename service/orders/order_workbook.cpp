@@ -1,18 +1,11 @@
 #include "service/orders/order_workbook.h"
 
+#include "service/files/xlsx_sheet_writer.h"
 #include "service/orders/order_money.h"
 #include "service/orders/order_tables.h"
 #include "service/orders/order_vocabulary.h"
 
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-
-#include <xlsxwriter.h>
-
 #include <functional>
-#include <memory>
-#include <stdexcept>
 
 using namespace Qt::StringLiterals;
 
@@ -69,73 +62,26 @@ QList<Column> columns() {
     };
 }
 
-struct WorkbookCloser {
-    void operator()(lxw_workbook* workbook) const {
-        if (workbook) {
-            workbook_close(workbook);
-        }
-    }
-};
-
-void check(lxw_error error) {
-    if (error != LXW_NO_ERROR) {
-        throw std::runtime_error(std::string("xlsx export failed: ") + lxw_strerror(error));
-    }
-}
-
 }  // namespace
 
 QByteArray orderWorkbook(const QList<QJsonObject>& orders) {
-    // libxlsxwriter writes files only: build the workbook in a private folder and read it back.
-    QTemporaryDir folder;
-    if (!folder.isValid()) {
-        throw std::runtime_error("xlsx export failed: no temporary folder");
-    }
-    const QByteArray path = QFile::encodeName(folder.filePath(u"orders.xlsx"_s));
-    const QByteArray tmpdir = QFile::encodeName(folder.path());
-    lxw_workbook_options options{};
-    options.tmpdir = const_cast<char*>(tmpdir.constData());
-
-    std::unique_ptr<lxw_workbook, WorkbookCloser> workbook(
-        workbook_new_opt(path.constData(), &options));
-    if (!workbook) {
-        throw std::runtime_error("xlsx export failed: workbook not created");
-    }
-    lxw_worksheet* sheet = workbook_add_worksheet(workbook.get(), "订单");
-    lxw_format* header = workbook_add_format(workbook.get());
-    format_set_bold(header);
-    lxw_format* money = workbook_add_format(workbook.get());
-    format_set_num_format(money, "#,##0.00");
-
     const QList<Column> layout = columns();
-    for (int c = 0; c < layout.size(); ++c) {
-        check(worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), layout[c].width, nullptr));
-        check(worksheet_write_string(sheet, 0, lxw_col_t(c), layout[c].title, header));
+    QList<XlsxSheetWriter::Column> heads;
+    for (const Column& column : layout) {
+        heads.append({QString::fromUtf8(column.title), column.width});
     }
-    worksheet_freeze_panes(sheet, 1, 0);
-    lxw_row_t row = 1;
+    XlsxSheetWriter sheet(u"订单"_s, heads);
     for (const QJsonObject& order : orders) {
-        for (int c = 0; c < layout.size(); ++c) {
-            const Column& column = layout[c];
+        sheet.beginRow();
+        for (const Column& column : layout) {
             if (!column.amountKey.isEmpty()) {
-                const Fen fen = fenOf(order.value(column.amountKey)).value_or(0);
-                check(worksheet_write_number(sheet, row, lxw_col_t(c), yuanOf(fen), money));
-                continue;
-            }
-            const QByteArray text = column.text(order).toUtf8();
-            if (!text.isEmpty()) {
-                check(worksheet_write_string(sheet, row, lxw_col_t(c), text.constData(), nullptr));
+                sheet.addMoney(yuanOf(fenOf(order.value(column.amountKey)).value_or(0)));
+            } else {
+                sheet.addText(column.text(order));
             }
         }
-        ++row;
     }
-    check(workbook_close(workbook.release()));
-
-    QFile file(QFile::decodeName(path));
-    if (!file.open(QIODevice::ReadOnly)) {
-        throw std::runtime_error("xlsx export failed: workbook not readable");
-    }
-    return file.readAll();
+    return sheet.finish();
 }
 
 }  // namespace xianyue::service::orders

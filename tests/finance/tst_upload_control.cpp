@@ -61,14 +61,15 @@ private Q_SLOTS:
         QVERIFY(control->retryButton()->isVisible());
         QSignalSpy retry(control, &ui::UploadControl::retryRequested);
         press(control->retryButton());
-        QCOMPARE(retry.count(), 1);
+        // A pressed button clicks after its short animation, as a mouse click's release does.
+        QTRY_COMPARE(retry.count(), 1);
         control->setUploading(40);
         QVERIFY(!control->removeButton()->isVisible());
         QVERIFY(!control->chooseButton()->isEnabled());
         control->setDone();
         QSignalSpy changed(control, &ui::UploadControl::fileChanged);
         press(control->removeButton());
-        QVERIFY(!control->file());
+        QTRY_VERIFY(!control->file());
         QCOMPARE(changed.count(), 1);
         QVERIFY(!control->removeButton()->isVisible());
     }

@@ -1,5 +1,6 @@
 // The order endpoints of the local service over HTTP, on a small fixture of known orders; and
 // the demo seed of orders, products, departures and stores.
+#include "client/core/spreadsheet/sheet_rows.h"
 #include "http_test_client.h"
 #include "service/auth/auth_routes.h"
 #include "service/http/api_server.h"
@@ -18,6 +19,8 @@
 #include <QJsonArray>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include "client/core/spreadsheet/sheet_rows.h"
+
 #include <QTest>
 
 #include <memory>
@@ -590,6 +593,13 @@ private Q_SLOTS:
         QVERIFY(result.contentDisposition.contains(".xlsx"));
         QVERIFY(result.body.size() > 1000);
         QVERIFY(result.body.startsWith("PK\x03\x04"));
+        // The workbook reads back as the desktop side reads workbooks: header, then the orders.
+        const auto sheet = xianyue::core::spreadsheet::readXlsxFirstSheet(result.body);
+        QVERIFY2(sheet.error.isEmpty(), qPrintable(sheet.error));
+        QCOMPARE(sheet.rows.size(), 3);
+        QCOMPARE(sheet.rows[0].cells.value(0), u"订单编号"_s);
+        QCOMPARE(sheet.rows[1].cells.value(4), u"张三"_s);
+        QCOMPARE(sheet.rows[2].cells.value(4), u"李四"_s);
 
         // Without ids the list's filters choose the orders; a filter that passes none is refused.
         QUrlQuery filtered;

@@ -671,10 +671,12 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
             const ui::ChosenFile& chosen = *m_upload->file();
             m_upload->setUploading(10);
             VoucherAttachment attachment;
+            // A named voucher: GCC 12 destroys a braced temporary inside a co_await expression
+            // twice.
+            const VoucherFile voucher{chosen.fileName, chosen.contentType, chosen.content};
             try {
-                auto uploaded = co_await uploadVoucher(
-                    store, {chosen.fileName, chosen.contentType, chosen.content},
-                    u"finance_payable_payment"_s);
+                auto uploaded =
+                    co_await uploadVoucher(store, voucher, u"finance_payable_payment"_s);
                 attachment = std::move(uploaded);
             } catch (const core::ApiRequestError& error) {
                 if (self)
@@ -713,10 +715,12 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                     refuse(u"请上传付款凭证"_s);
                 const ui::ChosenFile& chosen = *m_upload->file();
                 m_upload->setUploading(10);
+                // A named voucher: GCC 12 destroys a braced temporary inside a co_await expression
+                // twice.
+                const VoucherFile voucher{chosen.fileName, chosen.contentType, chosen.content};
                 try {
-                    auto uploaded = co_await uploadVoucher(
-                        store, {chosen.fileName, chosen.contentType, chosen.content},
-                        u"finance_refund_payment"_s);
+                    auto uploaded =
+                        co_await uploadVoucher(store, voucher, u"finance_refund_payment"_s);
                     attachments.append(uploaded.toJson());
                 } catch (const core::ApiRequestError& error) {
                     if (self)
