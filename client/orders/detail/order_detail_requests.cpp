@@ -158,13 +158,15 @@ QCoro::Task<QJsonObject> callSettlementService(core::ApiClient& api, SettlementC
     if (call.action == kSettlementPrecheck) {
         const QString path =
             core::apiPath({u"order-settlements", u"orders", call.orderId, u"precheck"});
-        const QJsonValue precheck = co_await api.json(path, postJson({}));
+        core::RequestOptions options = postJson({});
+        const QJsonValue precheck = co_await api.json(path, std::move(options));
         co_return QJsonObject{{u"precheck"_s, precheck}};
     }
     if (call.action == kSettlementFinalize) {
         const QString path =
             core::apiPath({u"order-settlements", u"orders", call.orderId, u"finalize"});
-        const QJsonValue settlement = co_await api.json(path, postJson(call.payload));
+        core::RequestOptions options = postJson(call.payload);
+        const QJsonValue settlement = co_await api.json(path, std::move(options));
         co_return QJsonObject{{u"settlement"_s, settlement}};
     }
     if (call.action == kSettlementRevise) {
@@ -172,7 +174,8 @@ QCoro::Task<QJsonObject> callSettlementService(core::ApiClient& api, SettlementC
             throw core::ApiRequestError(u"缺少待修订的结算版本"_s, 0);
         }
         const QString path = core::apiPath({u"order-settlements", call.settlementId, u"revise"});
-        const QJsonValue settlement = co_await api.json(path, postJson(call.payload));
+        core::RequestOptions options = postJson(call.payload);
+        const QJsonValue settlement = co_await api.json(path, std::move(options));
         co_return QJsonObject{{u"settlement"_s, settlement}};
     }
     throw core::ApiRequestError(u"经营结算操作失败"_s, 0);

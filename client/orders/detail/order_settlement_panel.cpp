@@ -288,8 +288,10 @@ QCoro::Task<void> OrderFinancialSettlementPanel::reload() {
     const quint64 ticket = ++m_loadTicket;
     const QString orderId = m_orderId;
     try {
-        const QJsonObject result = co_await runSettlement(
-            m_context, SettlementCall{.action = kSettlementLoad.toString(), .orderId = orderId});
+        // Calls are named before they are awaited: GCC 12 destroys a braced temporary inside a
+        // co_await expression twice.
+        SettlementCall call{.action = kSettlementLoad.toString(), .orderId = orderId};
+        const QJsonObject result = co_await runSettlement(m_context, std::move(call));
         if (!self || ticket != m_loadTicket) {
             co_return;
         }
@@ -320,9 +322,8 @@ QCoro::Task<void> OrderFinancialSettlementPanel::runPrecheck() {
     }
     m_precheckButton->setEnabled(false);
     try {
-        const QJsonObject result = co_await runSettlement(
-            m_context,
-            SettlementCall{.action = kSettlementPrecheck.toString(), .orderId = m_orderId});
+        SettlementCall call{.action = kSettlementPrecheck.toString(), .orderId = m_orderId};
+        const QJsonObject result = co_await runSettlement(m_context, std::move(call));
         if (!self) {
             co_return;
         }
@@ -374,9 +375,9 @@ QCoro::Task<void> OrderFinancialSettlementPanel::confirmFinalize() {
                            {u"remark"_s, u"桌面端财务最终确认"_s},
                            {u"exceptions"_s, exceptionList(m_precheck, m_exceptions)}};
     try {
-        co_await runSettlement(m_context, SettlementCall{.action = kSettlementFinalize.toString(),
-                                                         .orderId = m_orderId,
-                                                         .payload = body});
+        SettlementCall call{
+            .action = kSettlementFinalize.toString(), .orderId = m_orderId, .payload = body};
+        co_await runSettlement(m_context, std::move(call));
         if (!self) {
             co_return;
         }
@@ -409,10 +410,11 @@ QCoro::Task<std::pair<bool, QString>> OrderFinancialSettlementPanel::submitRevis
         {u"reason"_s, reason.trimmed()},
         {u"remark"_s, remark.trimmed()}};
     try {
-        co_await runSettlement(m_context, SettlementCall{.action = kSettlementRevise.toString(),
-                                                         .orderId = m_orderId,
-                                                         .settlementId = settlementIdOf(*settled),
-                                                         .payload = body});
+        SettlementCall call{.action = kSettlementRevise.toString(),
+                            .orderId = m_orderId,
+                            .settlementId = settlementIdOf(*settled),
+                            .payload = body};
+        co_await runSettlement(m_context, std::move(call));
         if (!self) {
             co_return std::pair<bool, QString>(true, u"已创建新的结算修订版本"_s);
         }

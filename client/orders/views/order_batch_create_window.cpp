@@ -31,7 +31,8 @@ QCoro::Task<OrderBatchInput> loadReferences(core::WindowContext& context) {
     OrderBatchInput input;
     auto& products = context.store<tours::ProductStore>();
     auto& departures = context.store<tours::DepartureStore>();
-    co_await products.loadTourProducts(tours::ProductListQuery{});
+    const tours::ProductListQuery everyProduct;
+    co_await products.loadTourProducts(everyProduct);
     if (!window)
         co_return input;
     co_await departures.ensureReferences();

@@ -93,7 +93,8 @@ QCoro::Task<void> openOrderCreate(QWidget* anchor, core::WindowContext& context,
         co_await customers.loadReferences();
         if (!window)
             co_return;
-        co_await products.loadTourProducts(tours::ProductListQuery{});
+        const tours::ProductListQuery everyProduct;
+        co_await products.loadTourProducts(everyProduct);
         if (!window)
             co_return;
         co_await departures.ensureReferences();
