@@ -172,6 +172,12 @@ QString vocabularyLabel(Vocabulary vocabulary, const QString& code) {
     if (vocabulary == Vocabulary::CalculationMethod) {
         return u"阶梯规则"_s;
     }
+    // The order list's statuses (group fee paid, shipped, ...) read the same here as there.
+    if (vocabulary == Vocabulary::OrderStatus) {
+        if (const std::optional<QString> label = orderStatusLabel(lower)) {
+            return *label;
+        }
+    }
     return trimmed;
 }
 

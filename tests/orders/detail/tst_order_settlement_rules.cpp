@@ -130,6 +130,8 @@ private Q_SLOTS:
 
     void vocabularies() {
         QCOMPARE(vocabularyLabel(Vocabulary::OrderStatus, u"Partially_Paid"_s), u"部分收款"_s);
+        // A status the order list knows is never shown as its raw code.
+        QCOMPARE(vocabularyLabel(Vocabulary::OrderStatus, u"group_fee_paid"_s), u"已付全款"_s);
         QCOMPARE(vocabularyLabel(Vocabulary::PaymentMethod, u"unknown_way"_s), u"unknown_way"_s);
         QCOMPARE(vocabularyLabel(Vocabulary::CalculationMethod, u"tiered"_s), u"阶梯规则"_s);
         QCOMPARE(vocabularyLabel(Vocabulary::RefundStatus, QString()), u"-"_s);
