@@ -169,8 +169,11 @@ void OrderDetailWindowTest::detailWindowAndSettlement() {
     QVERIFY(!settlement->showsNoPermission());
     QVERIFY(!settlement->finalizeButton()->isEnabled());
 
+    // The precheck's answer is shown once the settlement has reloaded behind it.
+    const qsizetype reloadsBeforePrecheck = reloads.size();
     press(settlement->precheckButton());
-    QTRY_VERIFY_WITH_TIMEOUT(settlement->precheck().has_value(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(reloads.size() > reloadsBeforePrecheck, 20000);
+    QVERIFY(settlement->precheck().has_value());
     for (const auto& item : settlement->precheck()->items) {
         if (item.status != u"passed") {
             settlement->setException(item.code, u"财务确认例外"_s);
@@ -178,6 +181,27 @@ void OrderDetailWindowTest::detailWindowAndSettlement() {
     }
     QVERIFY(settlement->finalizeButton()->isEnabled());
     snapshot(window, u"order-settlement-prechecked"_s);
+
+    // Finalised through the confirmation, then revised: each answer reloads the history.
+    press(settlement->finalizeButton());
+    ui::ConfirmBox* confirm = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((confirm = window->findChild<ui::ConfirmBox*>()), 5000);
+    press(confirm->confirmButton());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        !settlement->history().isEmpty() &&
+            settlement->history().first().value(u"status"_s).toString() == u"settled"_s,
+        20000);
+    QVERIFY(settlement->reviseButton()->isVisible());
+    QVERIFY(!settlement->finalizeButton()->isEnabled());
+    QCOMPARE(settlement->commissions().size(), 1);
+
+    const auto revised = testing::finish(settlement->submitRevision(u"补录车费"_s, {}));
+    QVERIFY(revised.value);
+    QVERIFY2(revised.value->first, qPrintable(revised.value->second));
+    QCOMPARE(settlement->history().size(), 2);
+    QCOMPARE(settlement->history().first().value(u"revision_reason"_s).toString(), u"补录车费"_s);
+    QCOMPARE(settlement->commissions().size(), 2);
+    snapshot(window, u"order-settlement-revised"_s);
 
     // No printer here: the receipt is composed and the host's failure is what the user sees.
     QSignalSpy printed(panel, &orders::detail::OrderDetailPanel::printFinished);
