@@ -119,4 +119,24 @@ const QString& detailStyleSheet() {
     return sheet;
 }
 
+QWidget* contentHost(QWidget* parent) {
+    auto* host = new QWidget(parent);
+    auto* layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    return host;
+}
+
+void replaceContent(QWidget* host, QWidget* content) {
+    QLayout* layout = host->layout();
+    while (QLayoutItem* item = layout->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (content) {
+        layout->addWidget(content);
+    }
+}
+
 }  // namespace xianyue::orders::detail

@@ -54,4 +54,10 @@ ui::TableRow textRow(const QString& id, const QStringList& texts);
 // The style sheet of the detail's cards and labels.
 const QString& detailStyleSheet();
 
+// A widget whose content is swapped whole when its data arrives: a margin-free column.
+QWidget* contentHost(QWidget* parent);
+// Replaces what a content host shows (nothing when content is null); the old content goes later,
+// so a handler running inside it can finish.
+void replaceContent(QWidget* host, QWidget* content);
+
 }  // namespace xianyue::orders::detail

@@ -37,25 +37,6 @@ const QString kPayments = u"payments"_s;
 const QString kPackages = u"packages"_s;
 const QString kRefunds = u"refunds"_s;
 
-// Replaces what a host widget shows.
-void replaceContent(QWidget* host, QWidget* content) {
-    QLayout* layout = host->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->deleteLater();
-        }
-        delete item;
-    }
-    layout->addWidget(content);
-}
-
-QWidget* contentHost(QWidget* parent) {
-    auto* host = new QWidget(parent);
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return host;
-}
-
 QWidget* card(const QString& title, QWidget* content, QWidget* parent) {
     QVBoxLayout* body = nullptr;
     QFrame* frame = sectionCard(title, parent, &body);

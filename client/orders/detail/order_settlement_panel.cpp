@@ -43,26 +43,6 @@ const QString kExceptionAction = u"exception"_s;
 const QString kRevokeAction = u"revoke"_s;
 const QString kRevisionKind = u"settlement-revision"_s;
 
-void replaceContent(QWidget* host, QWidget* content) {
-    QLayout* layout = host->layout();
-    while (QLayoutItem* item = layout->takeAt(0)) {
-        if (QWidget* old = item->widget()) {
-            old->deleteLater();
-        }
-        delete item;
-    }
-    if (content) {
-        layout->addWidget(content);
-    }
-}
-
-QWidget* contentHost(QWidget* parent) {
-    auto* host = new QWidget(parent);
-    auto* layout = new QVBoxLayout(host);
-    layout->setContentsMargins(0, 0, 0, 0);
-    return host;
-}
-
 QPushButton* headerButton(const QString& text, QWidget* parent, bool primary = false) {
     auto* button = new QPushButton(text, parent);
     button->setAccessibleName(text);
