@@ -124,13 +124,17 @@ void TourWindowsTest::windowsWorkThroughTheMainWindow() {
     qInfo("stage 1");
     form->saveButton()->click();
     QTRY_VERIFY_WITH_TIMEOUT(!host.windows().window(formLabel), 30000);
+    // The window closes on the service's answer; the main window's product list reloads after.
     auto& products = context.store<tours::ProductStore>();
     std::optional<QJsonObject> saved;
-    for (const QJsonObject& row : products.items()) {
-        if (row.value(u"product_name"_s).toString() == u"窗口测试线路"_s)
-            saved = row;
-    }
-    QVERIFY(saved);
+    const auto findSaved = [&] {
+        for (const QJsonObject& row : products.items()) {
+            if (row.value(u"product_name"_s).toString() == u"窗口测试线路"_s)
+                saved = row;
+        }
+        return saved.has_value();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findSaved(), 20000);
     QVERIFY(saved->value(u"description"_s).toString().contains(u"/api/files/"_s));
     QCOMPARE(saved->value(u"tour_type"_s).toString(), u"国内游"_s);
 
