@@ -279,4 +279,96 @@ QString reconciliationTone(const QString& status) {
     return u"info"_s;
 }
 
+namespace {
+
+struct TextMember {
+    QStringView key;
+    QString FinanceRow::*member;
+};
+struct AmountMember {
+    QStringView key;
+    double FinanceRow::*member;
+};
+
+const QList<TextMember>& textMembers() {
+    static const QList<TextMember> members = {
+        {u"id", &FinanceRow::id},
+        {u"businessID", &FinanceRow::businessID},
+        {u"orderID", &FinanceRow::orderID},
+        {u"orderNo", &FinanceRow::orderNo},
+        {u"date", &FinanceRow::date},
+        {u"dueDate", &FinanceRow::dueDate},
+        {u"title", &FinanceRow::title},
+        {u"subtitle", &FinanceRow::subtitle},
+        {u"projectName", &FinanceRow::projectName},
+        {u"status", &FinanceRow::status},
+        {u"rawStatus", &FinanceRow::rawStatus},
+        {u"tone", &FinanceRow::tone},
+        {u"type", &FinanceRow::type},
+        {u"category", &FinanceRow::category},
+        {u"source", &FinanceRow::source},
+        {u"sourceType", &FinanceRow::sourceType},
+        {u"sourceID", &FinanceRow::sourceID},
+        {u"counterpartyType", &FinanceRow::counterpartyType},
+        {u"departureID", &FinanceRow::departureID},
+        {u"departureName", &FinanceRow::departureName},
+        {u"departureDate", &FinanceRow::departureDate},
+        {u"customerName", &FinanceRow::customerName},
+        {u"counterpartyName", &FinanceRow::counterpartyName},
+        {u"storeName", &FinanceRow::storeName},
+        {u"employeeName", &FinanceRow::employeeName},
+        {u"operatorName", &FinanceRow::operatorName},
+        {u"submitterName", &FinanceRow::submitterName},
+        {u"owner", &FinanceRow::owner},
+        {u"ticketNo", &FinanceRow::ticketNo},
+        {u"paymentMethod", &FinanceRow::paymentMethod},
+        {u"invoiceType", &FinanceRow::invoiceType},
+        {u"remark", &FinanceRow::remark},
+        {u"reconciliationStatus", &FinanceRow::reconciliationStatus},
+        {u"businessStatus", &FinanceRow::businessStatus},
+        {u"financeStatus", &FinanceRow::financeStatus}};
+    return members;
+}
+
+const QList<AmountMember>& amountMembers() {
+    static const QList<AmountMember> members = {
+        {u"amount", &FinanceRow::amount},
+        {u"settlementAmount", &FinanceRow::settlementAmount},
+        {u"optionalPackageSettlementAmount", &FinanceRow::optionalPackageSettlementAmount},
+        {u"couponDiscount", &FinanceRow::couponDiscount},
+        {u"businessAmount", &FinanceRow::businessAmount},
+        {u"financeAmount", &FinanceRow::financeAmount},
+        {u"diffAmount", &FinanceRow::diffAmount}};
+    return members;
+}
+
+int kindNumber(RowKind kind) {
+    return kind == RowKind::PayableBill ? 1 : kind == RowKind::Invoice ? 2 : 0;
+}
+
+}  // namespace
+
+QJsonObject rowToJson(const FinanceRow& row) {
+    QJsonObject object;
+    object.insert(u"kind"_s, kindNumber(row.kind));
+    for (const TextMember& text : textMembers())
+        object.insert(text.key.toString(), row.*text.member);
+    for (const AmountMember& amount : amountMembers())
+        object.insert(amount.key.toString(), row.*amount.member);
+    return object;
+}
+
+FinanceRow rowFromJson(const QJsonObject& object) {
+    FinanceRow row;
+    const int kind = object.value(u"kind"_s).toInt();
+    row.kind = kind == 1   ? RowKind::PayableBill
+               : kind == 2 ? RowKind::Invoice
+                           : RowKind::FinancialRecord;
+    for (const TextMember& text : textMembers())
+        row.*text.member = object.value(text.key).toString();
+    for (const AmountMember& amount : amountMembers())
+        row.*amount.member = object.value(amount.key).toDouble();
+    return row;
+}
+
 }  // namespace xianyue::finance

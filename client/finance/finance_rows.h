@@ -64,6 +64,10 @@ FinanceRow financeRecordRow(const QJsonObject& record);
 FinanceRow receivablePlanRow(const QJsonObject& record, const QDate& today);
 FinanceRow payableBillRow(const QJsonObject& bill);
 FinanceRow invoiceRow(const QJsonObject& application);
+// The row as it travels to a dialog window, and back.
+QJsonObject rowToJson(const FinanceRow& row);
+FinanceRow rowFromJson(const QJsonObject& object);
+
 // Adds the reconciliation fields to a finance record or payable bill row.
 FinanceRow reconciliationRow(FinanceRow row);
 

@@ -174,6 +174,29 @@ QCoro::Task<QJsonArray> FinanceStore::groundAgentBankAccounts(QString agentId) {
     co_return pageOf(answer).first;
 }
 
+QCoro::Task<QJsonArray> FinanceStore::goodsSupplierBankAccounts(QString supplierId) {
+    const QString path = core::apiPath({u"goods-suppliers", supplierId, u"bank-accounts"});
+    const QJsonValue answer = co_await m_context.api().json(path);
+    co_return pageOf(answer).first;
+}
+
+QCoro::Task<QJsonObject> FinanceStore::goodsPurchase(QString purchaseId) {
+    const QString path = core::apiPath({u"goods-purchases", purchaseId});
+    const QJsonValue answer = co_await m_context.api().json(path);
+    co_return core::json::toObject(answer);
+}
+
+QCoro::Task<QJsonObject> FinanceStore::reconciliationOrder(QString orderId) {
+    const QString path = core::apiPath({u"orders", orderId});
+    const QJsonValue answer = co_await m_context.api().json(path);
+    co_return core::json::toObject(answer);
+}
+
+QCoro::Task<void> FinanceStore::correctOrder(QString orderId, QJsonObject update) {
+    const QString path = core::apiPath({u"orders", orderId, u"finance-correction"});
+    co_await send(QByteArrayLiteral("PUT"), path, update);
+}
+
 QCoro::Task<QJsonObject> FinanceStore::uploadControlledFile(VoucherFile file, QString scene) {
     core::RequestOptions options;
     options.method = "POST";

@@ -69,6 +69,8 @@ public:
     // --- business actions
     QCoro::Task<QJsonArray> list(QString path, QueryList query);
     QCoro::Task<QJsonArray> groundAgentBankAccounts(QString agentId);
+    QCoro::Task<QJsonArray> goodsSupplierBankAccounts(QString supplierId);
+    QCoro::Task<QJsonObject> goodsPurchase(QString purchaseId);
     QCoro::Task<QJsonObject> uploadControlledFile(VoucherFile file, QString scene);
     QCoro::Task<QString> scanStatus(QString fileId);
     QCoro::Task<void> createOrderPayment(QString orderId, QJsonObject payment);
@@ -80,6 +82,10 @@ public:
     QCoro::Task<void> issueInvoiceApplication(QString id, QJsonObject issue);
     QCoro::Task<void> voidInvoiceApplication(QString id, QJsonObject voidRequest);
 
+    // --- order corrections from the reconciliation page
+    QCoro::Task<QJsonObject> reconciliationOrder(QString orderId);
+    QCoro::Task<void> correctOrder(QString orderId, QJsonObject update);
+
     // --- payroll
     QCoro::Task<QJsonObject> salaryScopeOptions();
     QCoro::Task<std::pair<QJsonArray, qint64>> salaries(QueryList query);
@@ -88,6 +94,11 @@ public:
     QCoro::Task<void> paySalary(QString id);
     QCoro::Task<void> deleteSalary(QString id);
     QCoro::Task<QByteArray> exportSalaries(QueryList query);
+
+Q_SIGNALS:
+    // Data behind the ledger changed outside the finance centre's own actions (a dialog window's
+    // correction); a mounted centre reloads.
+    void ledgerReloadRequested();
 
 private:
     QCoro::Task<void> send(QByteArray method, QString path, QJsonObject body);

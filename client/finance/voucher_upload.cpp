@@ -80,18 +80,28 @@ QCoro::Task<void> waitForScan(ScanStatusSource source, std::chrono::milliseconds
 
 namespace {
 
-QCoro::Task<QString> statusOf(FinanceStore* store, QString fileId) {
-    co_return co_await store->scanStatus(fileId);
+QCoro::Task<QString> statusOf(FinanceGateway* gateway, QString fileId) {
+    const QJsonObject payload{{u"fileID"_s, fileId}};
+    const QJsonValue answer = co_await gateway->call(u"get-controlled-file-scan-status"_s, payload);
+    co_return answer.toObject().value(u"scan_status"_s).toString();
 }
 
 }  // namespace
 
-QCoro::Task<VoucherAttachment> uploadVoucher(FinanceStore& store, VoucherFile file, QString scene) {
-    const QJsonObject answer = co_await store.uploadControlledFile(file, scene);
-    const std::optional<VoucherAttachment> attachment = attachmentFromUpload(answer, file);
+QCoro::Task<VoucherAttachment> uploadVoucher(FinanceGateway& gateway, VoucherFile file,
+                                             QString scene) {
+    // The file travels as Base64 so that a dialog window can hand it to the main window.
+    const QJsonObject transferred{
+        {u"fileName"_s, file.fileName},
+        {u"fileType"_s, file.contentType},
+        {u"fileDataBase64"_s, QString::fromLatin1(file.content.toBase64())}};
+    const QJsonObject payload{{u"file"_s, transferred}, {u"scene"_s, scene}};
+    const QJsonValue answer = co_await gateway.call(u"upload-controlled-file"_s, payload);
+    const std::optional<VoucherAttachment> attachment =
+        attachmentFromUpload(answer.toObject(), file);
     if (!attachment)
         throw core::ApiRequestError(u"付款凭证上传返回不完整"_s, 0);
-    FinanceStore* source = &store;
+    FinanceGateway* source = &gateway;
     const QString fileId = attachment->fileId;
     co_await waitForScan(std::bind(&statusOf, source, fileId));
     co_return *attachment;

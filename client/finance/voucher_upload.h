@@ -3,7 +3,7 @@
 // Voucher files of payments and refunds: checked before sending, uploaded to the controlled file
 // store, then held until the store's scan gives its verdict.
 
-#include "client/finance/finance_store.h"
+#include "client/finance/finance_gateway.h"
 
 #include <QCoro/QCoroTask>
 #include <QJsonObject>
@@ -44,6 +44,7 @@ QCoro::Task<void> waitForScan(ScanStatusSource source,
                               std::chrono::milliseconds pause = std::chrono::seconds(1));
 
 // Upload, then wait for the scan; the attachment to send with the business call.
-QCoro::Task<VoucherAttachment> uploadVoucher(FinanceStore& store, VoucherFile file, QString scene);
+QCoro::Task<VoucherAttachment> uploadVoucher(FinanceGateway& gateway, VoucherFile file,
+                                             QString scene);
 
 }  // namespace xianyue::finance

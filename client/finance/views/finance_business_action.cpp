@@ -8,7 +8,7 @@
 #include "client/core/common/money.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
-#include "client/finance/finance_store.h"
+#include "client/finance/finance_gateway.h"
 #include "client/ui/form_builder.h"
 #include "client/ui/in_window_dialog.h"
 #include "client/ui/modal_overlay.h"
@@ -125,7 +125,7 @@ FinanceBusinessActionForm::FinanceBusinessActionForm(core::WindowContext& contex
                                                      std::optional<FinanceRow> row, QWidget* parent)
     : QWidget(parent),
       m_context(context),
-      m_store(context.store<FinanceStore>()),
+      m_gateway(makeFinanceGateway(context)),
       m_action(action),
       m_row(std::move(row)) {
     setObjectName(u"FinanceBusinessActionForm"_s);
@@ -436,13 +436,15 @@ void FinanceBusinessActionForm::onValueChanged(const QString& key) {
     }
 }
 
+FinanceBusinessActionForm::~FinanceBusinessActionForm() = default;
+
 QCoro::Task<void> FinanceBusinessActionForm::loadChoices() {
     const QPointer<FinanceBusinessActionForm> self(this);
-    FinanceStore& store = m_store;
+    FinanceGateway& gateway = *m_gateway;
     if (isPaymentMode()) {
         try {
             const QJsonArray accounts =
-                co_await store.list(u"receiving-accounts"_s, activeFirstHundred());
+                co_await listThrough(gateway, u"list-receiving-accounts"_s, activeFirstHundred());
             if (!self)
                 co_return;
             for (const QJsonValue& value : accounts) {
@@ -464,8 +466,9 @@ QCoro::Task<void> FinanceBusinessActionForm::loadChoices() {
     if (m_action == BusinessAction::PayablePayment) {
         const QString payee = payeeLabel();
         try {
-            const QString path = goodsPayee() ? u"goods-suppliers"_s : u"ground-agents"_s;
-            const QJsonArray payees = co_await store.list(path, activeFirstHundred());
+            const QString action =
+                goodsPayee() ? u"list-goods-suppliers"_s : u"list-ground-agents"_s;
+            const QJsonArray payees = co_await listThrough(gateway, action, activeFirstHundred());
             if (!self)
                 co_return;
             for (const QJsonValue& value : payees) {
@@ -496,7 +499,8 @@ QCoro::Task<void> FinanceBusinessActionForm::loadChoices() {
         try {
             QueryList query = activeFirstHundred();
             query.removeLast();  // departures of every status
-            const QJsonArray departures = co_await store.list(u"tour-departures"_s, query);
+            const QJsonArray departures =
+                co_await listThrough(gateway, u"list-tour-departures"_s, query);
             if (!self)
                 co_return;
             for (const QJsonValue& value : departures) {
@@ -521,10 +525,16 @@ QCoro::Task<void> FinanceBusinessActionForm::loadChoices() {
 
 QCoro::Task<void> FinanceBusinessActionForm::loadPayeeAccounts(QString payeeId) {
     const QPointer<FinanceBusinessActionForm> self(this);
-    FinanceStore& store = m_store;
+    FinanceGateway& gateway = *m_gateway;
     const QString payee = payeeLabel();
     try {
-        const QJsonArray accounts = co_await store.groundAgentBankAccounts(payeeId);
+        // Goods suppliers keep their accounts apart from ground agents.
+        const QJsonObject payload = goodsPayee() ? QJsonObject{{u"supplierID"_s, payeeId}}
+                                                 : QJsonObject{{u"agentID"_s, payeeId}};
+        const QString action = goodsPayee() ? u"list-goods-supplier-bank-accounts"_s
+                                            : u"list-ground-agent-bank-accounts"_s;
+        const QJsonValue answer = co_await gateway.call(action, payload);
+        const QJsonArray accounts = answer.toArray();
         if (!self || text(u"payeeAgentID"_s) != payeeId)
             co_return;
         QString chosen;
@@ -601,13 +611,16 @@ QCoro::Task<void> FinanceBusinessActionForm::submit() {
         co_return;
     setSubmitting(false);
     ui::toastSuccess(this, title + u"已提交"_s);
+    // A dialog window tells the main window's finance centre to reload.
+    const QString changedId = m_row && !m_row->id.isEmpty() ? m_row->id : m_idempotencyKey;
+    announceFinanceUpdate(m_context, QJsonObject{{u"id"_s, changedId}});
     Q_EMIT completed();
 }
 
 QCoro::Task<void> FinanceBusinessActionForm::run() {
     const QPointer<FinanceBusinessActionForm> self(this);
     const auto refuse = [](const QString& message) { throw core::ApiRequestError(message, 0); };
-    FinanceStore& store = m_store;
+    FinanceGateway& gateway = *m_gateway;
     const FinanceRow row = m_row.value_or(FinanceRow{});
     const QString method = text(u"paymentMethod"_s);
     const bool bank = method == u"bank_transfer"_s;
@@ -627,7 +640,8 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                                 {u"idempotency_key"_s, m_idempotencyKey}};
             if (bank)
                 payment.insert(u"receiving_account_id"_s, text(u"paymentAccountID"_s));
-            co_await store.createOrderPayment(row.businessID, payment);
+            const QJsonObject request{{u"orderID"_s, row.businessID}, {u"payment"_s, payment}};
+            co_await gateway.call(u"create-order-payment"_s, request);
             break;
         }
         case BusinessAction::PayableCreate: {
@@ -654,7 +668,8 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                 {u"due_date"_s, text(u"dueDate"_s)},
                 {u"remark"_s, text(u"remark"_s)},
                 {u"idempotency_key"_s, m_idempotencyKey}};
-            co_await store.createPayableBill(payable);
+            const QJsonObject request{{u"payable"_s, payable}};
+            co_await gateway.call(u"create-payable-bill"_s, request);
             break;
         }
         case BusinessAction::PayablePayment: {
@@ -676,7 +691,7 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
             const VoucherFile voucher{chosen.fileName, chosen.contentType, chosen.content};
             try {
                 auto uploaded =
-                    co_await uploadVoucher(store, voucher, u"finance_payable_payment"_s);
+                    co_await uploadVoucher(gateway, voucher, u"finance_payable_payment"_s);
                 attachment = std::move(uploaded);
             } catch (const core::ApiRequestError& error) {
                 if (self)
@@ -700,7 +715,8 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                 payment.insert(u"payee_agent_id"_s, text(u"payeeAgentID"_s));
                 payment.insert(u"payee_account_id"_s, text(u"payeeAccountID"_s));
             }
-            co_await store.createPayableBillPayment(row.id, payment);
+            const QJsonObject request{{u"billID"_s, row.id}, {u"payment"_s, payment}};
+            co_await gateway.call(u"create-payable-bill-payment"_s, request);
             break;
         }
         case BusinessAction::RefundConfirm: {
@@ -720,7 +736,7 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                 const VoucherFile voucher{chosen.fileName, chosen.contentType, chosen.content};
                 try {
                     auto uploaded =
-                        co_await uploadVoucher(store, voucher, u"finance_refund_payment"_s);
+                        co_await uploadVoucher(gateway, voucher, u"finance_refund_payment"_s);
                     attachments.append(uploaded.toJson());
                 } catch (const core::ApiRequestError& error) {
                     if (self)
@@ -740,7 +756,8 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                 confirmation.insert(u"payment_account_id"_s, text(u"paymentAccountID"_s));
             if (!originalRoute)
                 confirmation.insert(u"ticket_no"_s, text(u"receiptNo"_s));
-            co_await store.confirmFinancialRefund(row.id, confirmation);
+            const QJsonObject request{{u"recordID"_s, row.id}, {u"confirmation"_s, confirmation}};
+            co_await gateway.call(u"confirm-financial-refund"_s, request);
             break;
         }
         case BusinessAction::InvoiceCreate: {
@@ -758,7 +775,8 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                 {u"applicant_name"_s, m_context.store<core::SessionStore>().user().name},
                 {u"remark"_s, text(u"remark"_s)},
                 {u"auto_approve"_s, true}};
-            co_await store.createInvoiceApplication(invoice);
+            const QJsonObject request{{u"invoice"_s, invoice}};
+            co_await gateway.call(u"create-invoice-application"_s, request);
             break;
         }
         case BusinessAction::InvoiceIssue: {
@@ -772,14 +790,16 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
             // again (its display status is "pending" too).
             if (row.rawStatus == u"pending"_s) {
                 const QJsonObject approval{{u"remark"_s, u"桌面端确认开具"_s}};
-                co_await store.approveInvoiceApplication(row.id, approval);
+                const QJsonObject request{{u"applicationID"_s, row.id}, {u"approval"_s, approval}};
+                co_await gateway.call(u"approve-invoice-application"_s, request);
                 if (!self)
                     co_return;
             }
             const QJsonObject issue{{u"invoice_no"_s, text(u"invoiceNo"_s)},
                                     {u"issue_date"_s, text(u"issueDate"_s) + u"T00:00:00+08:00"_s},
                                     {u"remark"_s, text(u"remark"_s)}};
-            co_await store.issueInvoiceApplication(row.id, issue);
+            const QJsonObject request{{u"applicationID"_s, row.id}, {u"issue"_s, issue}};
+            co_await gateway.call(u"issue-invoice-application"_s, request);
             break;
         }
         case BusinessAction::InvoiceVoid: {
@@ -787,24 +807,13 @@ QCoro::Task<void> FinanceBusinessActionForm::run() {
                 refuse(u"缺少开票申请标识"_s);
             if (text(u"reason"_s).isEmpty())
                 refuse(u"请填写作废原因"_s);
-            const QJsonObject request{{u"reason"_s, text(u"reason"_s)}};
-            co_await store.voidInvoiceApplication(row.id, request);
+            const QJsonObject voidRequest{{u"reason"_s, text(u"reason"_s)}};
+            const QJsonObject request{{u"applicationID"_s, row.id},
+                                      {u"voidRequest"_s, voidRequest}};
+            co_await gateway.call(u"void-invoice-application"_s, request);
             break;
         }
     }
-}
-
-void openBusinessAction(QWidget* anchor, core::WindowContext& context, BusinessAction action,
-                        std::optional<FinanceRow> row, std::function<void()> done) {
-    auto* form = new FinanceBusinessActionForm(context, action, std::move(row));
-    auto* dialog = ui::InWindowDialog::openWith(anchor, actionTitle(action), form, 720);
-    QObject::connect(form, &FinanceBusinessActionForm::cancelled, dialog,
-                     &ui::ModalOverlay::reject);
-    QObject::connect(form, &FinanceBusinessActionForm::completed, dialog, [dialog, done] {
-        dialog->accept();
-        if (done)
-            done();
-    });
 }
 
 }  // namespace xianyue::finance

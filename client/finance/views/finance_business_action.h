@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -22,7 +23,7 @@ class UploadControl;
 
 namespace xianyue::finance {
 
-class FinanceStore;
+class FinanceGateway;
 
 enum class BusinessAction {
     ReceivablePayment,
@@ -52,6 +53,7 @@ class FinanceBusinessActionForm : public QWidget {
 public:
     FinanceBusinessActionForm(core::WindowContext& context, BusinessAction action,
                               std::optional<FinanceRow> row, QWidget* parent = nullptr);
+    ~FinanceBusinessActionForm() override;
 
     BusinessAction action() const { return m_action; }
     ui::FormBuilder* form() const { return m_form; }
@@ -85,7 +87,7 @@ private:
     void setSubmitting(bool submitting);
 
     core::WindowContext& m_context;
-    FinanceStore& m_store;
+    std::unique_ptr<FinanceGateway> m_gateway;
     BusinessAction m_action;
     std::optional<FinanceRow> m_row;
     QString m_idempotencyKey;
@@ -101,9 +103,5 @@ private:
     bool m_submitting = false;
     bool m_rebuilding = false;
 };
-
-// Opens the form in an in-window dialog over `anchor`; `done` runs after a successful submission.
-void openBusinessAction(QWidget* anchor, core::WindowContext& context, BusinessAction action,
-                        std::optional<FinanceRow> row, std::function<void()> done);
 
 }  // namespace xianyue::finance

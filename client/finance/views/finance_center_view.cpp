@@ -3,13 +3,17 @@
 #include "client/core/access/permissions.h"
 #include "client/core/api/api_error.h"
 #include "client/core/common/dates.h"
+#include "client/core/dialogs/dialog_relay.h"
+#include "client/core/dialogs/main_window_relays.h"
 #include "client/core/session/session_store.h"
 #include "client/core/window/window_context.h"
+#include "client/finance/finance_gateway.h"
 #include "client/finance/finance_store.h"
 #include "client/finance/views/finance_business_action.h"
-#include "client/finance/views/finance_record_create.h"
+#include "client/finance/views/finance_dialog_window.h"
 #include "client/modules/export/csv_builder.h"
 #include "client/modules/export/export_saver.h"
+#include "client/orders/order_store.h"
 #include "client/ui/data_table.h"
 #include "client/ui/filter_bar.h"
 #include "client/ui/list_page_frame.h"
@@ -21,11 +25,13 @@
 #include "client/ui/table_roles.h"
 #include "client/ui/toast.h"
 #include "client/ui/value_tabs.h"
+#include "host/event_hub.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 
 using namespace Qt::StringLiterals;
@@ -44,6 +50,13 @@ const QString kResponsible = u"responsible"_s;
 
 QString failureText(const core::ApiRequestError& error, const QString& fallback) {
     return error.message().trimmed().isEmpty() ? fallback : error.message();
+}
+
+// 8-4-4-4-12 hexadecimal digits of any case.
+bool isUuid(const QString& text) {
+    static const QRegularExpression pattern(
+        u"^[0-9a-fA-F]{8}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{4}-[0-9a-fA-F]{12}$"_s);
+    return pattern.match(text).hasMatch();
 }
 
 QString orDash(const QString& text) {
@@ -200,6 +213,40 @@ ui::TableCell cellOf(const FinanceRow& row, const QString& key) {
 
 }  // namespace
 
+FinanceCenterView::~FinanceCenterView() {
+    // Answers still on their way belong to a page that is gone.
+    m_store.invalidatePageRequests();
+}
+
+void FinanceCenterView::listenToDialogWindows() {
+    // Finance dialog windows ask the main window to do their calls while a centre is shown.
+    auto* relays = new core::MainWindowRelays(m_context, this);
+    relays->listen(financeActionRelayRoute(), this);
+    if (host::EventHub* events = m_context.events(); events && m_context.isMainWindow()) {
+        events->listen(m_context.label(), core::windowEventName(kFinanceUpdateTopic), this,
+                       [this](const host::HostEvent& event) {
+                           const QJsonValue id = event.payload.toObject().value(u"id"_s);
+                           if (!id.isString() || id.toString().isEmpty())
+                               return;
+                           m_reloadFailureText = u"财务记录刷新失败"_s;
+                           restartLoad();
+                       });
+    }
+    connect(&m_store, &FinanceStore::ledgerReloadRequested, this, [this] {
+        m_reloadFailureText = u"订单已修正，请手动刷新对账列表"_s;
+        restartLoad();
+    });
+}
+
+QCoro::Task<void> FinanceCenterView::reloadOrders() {
+    // The order list shows the confirmed receipts too; its failure is the order list's own.
+    orders::OrderStore& orders = m_context.store<orders::OrderStore>();
+    try {
+        co_await orders.loadOrders(true);
+    } catch (const core::ApiRequestError&) {
+    }
+}
+
 FinanceCenterView::FinanceCenterView(core::WindowContext& context, const QString& pageKey,
                                      const QHash<QString, QString>& routeQuery, QWidget* parent)
     : QWidget(parent),
@@ -235,7 +282,7 @@ FinanceCenterView::FinanceCenterView(core::WindowContext& context, const QString
                 return;
             }
             const QPointer<FinanceCenterView> self(this);
-            openRecordCreate(this, m_context, [self] {
+            openFinanceCreate(this, m_context, [self] {
                 if (self)
                     self->restartLoad();
             });
@@ -260,6 +307,11 @@ FinanceCenterView::FinanceCenterView(core::WindowContext& context, const QString
             [this](int page, int size, quint64 ticket) { load(page, size, ticket); });
     connect(m_frame->table(), &ui::DataTable::rowActionTriggered, this,
             &FinanceCenterView::onRowAction);
+    connect(m_frame->table(), &ui::DataTable::rowActivated, this, [this](int index) {
+        if (index >= 0 && index < m_rows.size())
+            openFinanceDetail(this, m_context, m_rows.at(index));
+    });
+    listenToDialogWindows();
     applyWorkbenchContext(routeQuery);
     if (m_config.page == FinancePage::Records)
         loadFilterOptions();
@@ -382,11 +434,15 @@ void FinanceCenterView::buildColumns() {
     const QList<ui::TableColumn> columns = columnsOf(m_config.page, m_tab);
     m_frame->model()->setColumns(columns);
     ui::applyColumnLayout(*m_frame->table(), columns);
-    QList<ui::RowAction> actions = {
-        {u"confirm-income"_s, u"确认收款"_s},     {u"confirm-expense"_s, u"确认支出"_s},
-        {u"receivable-payment"_s, u"登记回款"_s}, {u"payable-payment"_s, u"确认付款"_s},
-        {u"refund-confirm"_s, u"确认退款"_s},     {u"invoice-issue"_s, u"完成开票"_s},
-        {u"invoice-void"_s, u"作废"_s, true}};
+    QList<ui::RowAction> actions = {{u"detail"_s, u"详情"_s},
+                                    {u"order-correction"_s, u"修正订单"_s},
+                                    {u"confirm-income"_s, u"确认收款"_s},
+                                    {u"confirm-expense"_s, u"确认支出"_s},
+                                    {u"receivable-payment"_s, u"登记回款"_s},
+                                    {u"payable-payment"_s, u"确认付款"_s},
+                                    {u"refund-confirm"_s, u"确认退款"_s},
+                                    {u"invoice-issue"_s, u"完成开票"_s},
+                                    {u"invoice-void"_s, u"作废"_s, true}};
     if (m_config.page == FinancePage::Records || m_config.page == FinancePage::Reconciliation) {
         actions.append({u"reject"_s, u"驳回"_s});
         actions.append({u"void"_s, u"作废"_s, true});
@@ -492,14 +548,18 @@ QCoro::Task<void> FinanceCenterView::load(int page, int pageSize, quint64 ticket
         m_statistics = {};
         m_frame->controller()->finishLoad(ticket, 0);
         showRows();
-        ui::toastWarning(this, failureText(error, m_firstLoadDone ? u"财务列表加载失败"_s
-                                                                  : u"财务记录加载失败"_s));
+        const QString fallback = m_firstLoadDone ? u"财务列表加载失败"_s : u"财务记录加载失败"_s;
+        // A reload after an order correction says the correction itself went through.
+        const QString afterCorrection = std::exchange(m_reloadFailureText, QString());
+        ui::toastWarning(
+            this, afterCorrection.isEmpty() ? failureText(error, fallback) : afterCorrection);
         m_firstLoadDone = true;
         co_return;
     }
     if (!self || counter != m_loadCounter)
         co_return;
     m_firstLoadDone = true;
+    m_reloadFailureText.clear();
     if (financePage == FinancePage::Reconciliation) {
         for (FinanceRow& row : result.rows)
             row = reconciliationRow(row);
@@ -552,7 +612,12 @@ QString FinanceCenterView::primaryRowLabel(const FinanceRow& row) const {
 }
 
 QStringList FinanceCenterView::actionsOf(const FinanceRow& row) const {
-    QStringList keys;
+    QStringList keys{u"detail"_s};
+    // Corrections reach only orders known by their id, and only for auditors.
+    const QString orderId = row.businessID.isEmpty() ? row.orderID : row.businessID;
+    if (m_config.page == FinancePage::Reconciliation && isUuid(orderId) &&
+        userMay(u"finance.audit"_s))
+        keys.append(u"order-correction"_s);
     const bool pendingFinance = row.reconciliationStatus == u"pending_finance"_s;
     switch (m_config.page) {
         case FinancePage::PaymentPlans:
@@ -663,7 +728,7 @@ void FinanceCenterView::openAction(BusinessAction action, std::optional<FinanceR
         return;
     }
     const QPointer<FinanceCenterView> self(this);
-    openBusinessAction(this, m_context, action, std::move(row), [self] {
+    openFinanceAction(this, m_context, action, std::move(row), [self] {
         // Reloads from page 1 after a completed action.
         if (self)
             self->restartLoad();
@@ -673,6 +738,19 @@ void FinanceCenterView::openAction(BusinessAction action, std::optional<FinanceR
 void FinanceCenterView::onRowAction(const QString& key, int index) {
     if (index < 0 || index >= m_rows.size())
         return;
+    if (key == u"detail"_s) {
+        openFinanceDetail(this, m_context, m_rows.at(index));
+        return;
+    }
+    if (key == u"order-correction"_s) {
+        if (!userMay(u"finance.audit"_s)) {
+            warnRefused(u"修正订单"_s);
+            return;
+        }
+        // The main window reloads the ledger after a correction (ledgerReloadRequested).
+        openFinanceCorrection(this, m_context, m_rows.at(index), {});
+        return;
+    }
     if (const auto action = actionFromModeName(key)) {
         openAction(*action, m_rows.at(index));
         return;
@@ -718,6 +796,8 @@ QCoro::Task<void> FinanceCenterView::decide(QString key, FinanceRow row) {
     if (!self)
         co_return;
     ui::toastSuccess(this, success);
+    if (reconciliation && key == u"confirm"_s)
+        reloadOrders();
     // A page switched meanwhile is not reloaded.
     if (version == m_store.pageRequestVersion())
         restartLoad();
@@ -755,8 +835,10 @@ QCoro::Task<void> FinanceCenterView::confirmSelectedReceipts() {
     }
     m_batchRunning = false;
     m_frame->controller()->clearSelection();
-    if (confirmed > 0)
+    if (confirmed > 0) {
         restartLoad();
+        reloadOrders();
+    }
     ui::toastSuccess(this, u"已批量确认 %1 笔收款"_s.arg(confirmed));
 }
 

@@ -33,6 +33,7 @@ class FinanceCenterView : public QWidget {
 public:
     FinanceCenterView(core::WindowContext& context, const QString& pageKey,
                       const QHash<QString, QString>& routeQuery, QWidget* parent = nullptr);
+    ~FinanceCenterView() override;
 
     const PageConfig& config() const { return m_config; }
     ui::ListPageFrame* frame() const { return m_frame; }
@@ -49,6 +50,8 @@ private:
     void buildColumns();
     void applyWorkbenchContext(const QHash<QString, QString>& query);
     void restartLoad();
+    void listenToDialogWindows();
+    QCoro::Task<void> reloadOrders();
     QCoro::Task<void> load(int page, int pageSize, quint64 ticket);
     QCoro::Task<void> loadFilterOptions();
     void showRows();
@@ -79,6 +82,8 @@ private:
     quint64 m_loadCounter = 0;
     bool m_firstLoadDone = false;
     bool m_batchRunning = false;
+    // Shown instead of the usual warning when the next load fails.
+    QString m_reloadFailureText;
 };
 
 }  // namespace xianyue::finance

@@ -2,6 +2,7 @@
 
 #include "client/core/routing/page_view_registry.h"
 #include "client/finance/views/finance_center_view.h"
+#include "client/finance/views/finance_dialog_window.h"
 #include "client/finance/views/payroll_panel.h"
 
 namespace xianyue::finance::views {
@@ -22,6 +23,7 @@ QWidget* createFinanceCenter(const core::PageViewRequest& request) {
 
 void installFinance() {
     core::PageViewRegistry::shared().add(core::PageView::FinanceCenter, &createFinanceCenter);
+    registerFinanceDialogWindows();
 }
 
 }  // namespace xianyue::finance::views

@@ -5,7 +5,7 @@
 #include "client/core/common/ids.h"
 #include "client/core/common/money.h"
 #include "client/core/window/window_context.h"
-#include "client/finance/finance_store.h"
+#include "client/finance/finance_gateway.h"
 #include "client/ui/form_builder.h"
 #include "client/ui/in_window_dialog.h"
 #include "client/ui/modal_overlay.h"
@@ -25,7 +25,7 @@ namespace xianyue::finance {
 FinanceRecordCreateForm::FinanceRecordCreateForm(core::WindowContext& context, QWidget* parent)
     : QWidget(parent),
       m_context(context),
-      m_store(context.store<FinanceStore>()),
+      m_gateway(makeFinanceGateway(context)),
       m_idempotencyKey(core::makeIdempotencyKey(u"desktop-financial-record:")) {
     setObjectName(u"FinanceRecordCreateForm"_s);
     auto* layout = new QVBoxLayout(this);
@@ -48,6 +48,8 @@ FinanceRecordCreateForm::FinanceRecordCreateForm(core::WindowContext& context, Q
     buildFields();
     loadStores();
 }
+
+FinanceRecordCreateForm::~FinanceRecordCreateForm() = default;
 
 void FinanceRecordCreateForm::buildFields() {
     using ui::FieldType;
@@ -103,12 +105,17 @@ void FinanceRecordCreateForm::buildFields() {
 
 QCoro::Task<void> FinanceRecordCreateForm::loadStores() {
     const QPointer<FinanceRecordCreateForm> self(this);
-    FinanceStore& store = m_store;
+    FinanceGateway& gateway = *m_gateway;
     try {
-        auto stores = co_await store.currentStores();
+        const QJsonValue answer = co_await gateway.call(u"list-current-stores"_s, QJsonObject());
         if (!self)
             co_return;
-        m_stores = std::move(stores);
+        m_stores.clear();
+        for (const QJsonValue& value : answer.toArray()) {
+            const QJsonObject store = value.toObject();
+            m_stores.append(
+                {store.value(u"store_id"_s).toString(), store.value(u"store_name"_s).toString()});
+        }
     } catch (const core::ApiRequestError& error) {
         if (!self)
             co_return;
@@ -129,48 +136,33 @@ QCoro::Task<void> FinanceRecordCreateForm::submit() {
         ui::toastWarning(this, u"请填写类型、分类、金额和账目摘要"_s);
         co_return;
     }
+    // With several stores the user names one; the window that owns the store checks it is theirs
+    // and otherwise takes their first store.
+    const QString storeId =
+        m_stores.size() > 1 ? m_form->value(u"storeID"_s).toString() : QString();
+    if (m_stores.size() > 1 && storeId.isEmpty()) {
+        ui::toastWarning(this, u"请选择门店"_s);
+        co_return;
+    }
     m_submitting = true;
     m_submit->setEnabled(false);
-    FinanceStore& store = m_store;
+    FinanceGateway& gateway = *m_gateway;
+    const QJsonObject draft{
+        {u"type"_s, m_form->value(u"type"_s).toString()},
+        {u"idempotency_key"_s, m_idempotencyKey},
+        {u"source_service"_s, u"enterprise-desktop-2.0"_s},
+        {u"store_id"_s, storeId},
+        {u"amount"_s, core::roundYuan(amount)},
+        {u"product_name"_s, m_form->value(u"productName"_s).toString().trimmed()},
+        {u"description"_s, category + u"："_s + summary},
+        {u"ticket_no"_s, m_form->value(u"ticketNo"_s).toString().trimmed()},
+        {u"record_date"_s, m_form->value(u"recordDate"_s).toString()},
+        {u"remark"_s, summary}};
+    const QJsonObject payload{{u"draft"_s, draft}};
+    QJsonValue created;
     try {
-        if (!m_storesLoaded || m_stores.isEmpty()) {
-            auto stores = co_await store.currentStores();
-            if (!self)
-                co_return;
-            m_stores = std::move(stores);
-        }
-        QPair<QString, QString> chosen;
-        if (m_stores.size() == 1) {
-            chosen = m_stores.first();
-        } else {
-            const QString id = m_form->value(u"storeID"_s).toString();
-            for (const auto& store : m_stores) {
-                if (store.first == id)
-                    chosen = store;
-            }
-        }
-        if (chosen.first.isEmpty()) {
-            m_submitting = false;
-            m_submit->setEnabled(true);
-            if (m_stores.size() > 1)
-                buildFields();
-            ui::toastWarning(
-                this, m_stores.size() > 1 ? u"请选择门店"_s : u"未获取到当前门店，无法登记收支"_s);
-            co_return;
-        }
-        const QJsonObject record{
-            {u"type"_s, m_form->value(u"type"_s).toString()},
-            {u"idempotency_key"_s, m_idempotencyKey},
-            {u"source_service"_s, u"enterprise-desktop-2.0"_s},
-            {u"store_id"_s, chosen.first},
-            {u"store_name_snapshot"_s, chosen.second},
-            {u"amount"_s, core::roundYuan(amount)},
-            {u"product_name"_s, m_form->value(u"productName"_s).toString().trimmed()},
-            {u"description"_s, category + u"："_s + summary},
-            {u"ticket_no"_s, m_form->value(u"ticketNo"_s).toString().trimmed()},
-            {u"record_date"_s, m_form->value(u"recordDate"_s).toString()},
-            {u"remark"_s, summary}};
-        co_await store.createFinancialRecord(record);
+        auto answer = co_await gateway.call(u"create-financial-record"_s, payload);
+        created = std::move(answer);
     } catch (const core::ApiRequestError& error) {
         if (!self)
             co_return;
@@ -183,19 +175,16 @@ QCoro::Task<void> FinanceRecordCreateForm::submit() {
         co_return;
     m_submitting = false;
     m_submit->setEnabled(true);
-    ui::toastSuccess(this, u"收支已登记"_s);
+    if (m_context.isMainWindow()) {
+        ui::toastSuccess(this, u"收支已登记"_s);
+    } else {
+        QJsonObject row = created.toObject();
+        const QString id = row.value(u"record_id"_s).toString();
+        row.insert(u"id"_s, id.isEmpty() ? m_idempotencyKey : id);
+        announceFinanceUpdate(m_context, row);
+        ui::toastSuccess(this, u"收支已提交后端，等待财务确认"_s);
+    }
     Q_EMIT completed();
-}
-
-void openRecordCreate(QWidget* anchor, core::WindowContext& context, std::function<void()> done) {
-    auto* form = new FinanceRecordCreateForm(context);
-    auto* dialog = ui::InWindowDialog::openWith(anchor, u"新增收支明细"_s, form, 720);
-    QObject::connect(form, &FinanceRecordCreateForm::cancelled, dialog, &ui::ModalOverlay::reject);
-    QObject::connect(form, &FinanceRecordCreateForm::completed, dialog, [dialog, done] {
-        dialog->accept();
-        if (done)
-            done();
-    });
 }
 
 }  // namespace xianyue::finance

@@ -3,6 +3,9 @@
 #include <QCoro/QCoroTask>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
+
 class QPushButton;
 
 namespace xianyue::core {
@@ -14,7 +17,7 @@ class FormBuilder;
 
 namespace xianyue::finance {
 
-class FinanceStore;
+class FinanceGateway;
 
 // Registers a manual income or expense record. The user's stores are read when the form opens;
 // a user with several stores chooses the store of the record. The idempotency key is made when
@@ -24,6 +27,7 @@ class FinanceRecordCreateForm : public QWidget {
 
 public:
     explicit FinanceRecordCreateForm(core::WindowContext& context, QWidget* parent = nullptr);
+    ~FinanceRecordCreateForm() override;
 
     ui::FormBuilder* form() const { return m_form; }
     QPushButton* submitButton() const { return m_submit; }
@@ -39,7 +43,7 @@ private:
     void buildFields();
 
     core::WindowContext& m_context;
-    FinanceStore& m_store;
+    std::unique_ptr<FinanceGateway> m_gateway;
     QString m_idempotencyKey;
     QList<QPair<QString, QString>> m_stores;
     bool m_storesLoaded = false;
@@ -48,7 +52,5 @@ private:
     QPushButton* m_cancel = nullptr;
     bool m_submitting = false;
 };
-
-void openRecordCreate(QWidget* anchor, core::WindowContext& context, std::function<void()> done);
 
 }  // namespace xianyue::finance
