@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QSignalSpy>
 #include "client/core/common/dates.h"
+#include "client/core/dialogs/main_window_relays.h"
+#include "client/finance/finance_gateway.h"
 #include "client/finance/finance_store.h"
 #include "client/finance/views/finance_business_action.h"
 #include "client/finance/views/finance_center_view.h"
@@ -25,6 +27,8 @@
 #include "service/local_service.h"
 #include "tests/core/session/task_outcome.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -45,6 +49,9 @@ private Q_SLOTS:
     void refundByTheOriginalRouteNeedsNoVoucher();
     void recordIsRegisteredInTheChosenStore();
     void payrollListsTheMonthAndExports();
+    void actionsRefuseIncompleteRequests_data();
+    void actionsRefuseIncompleteRequests();
+    void relayTakesOnlyObjectPayloads();
 
 private:
     QStringList toasts(QWidget* view) { return ui::ToastStack::of(view)->messages(); }
@@ -267,6 +274,72 @@ void FinancePagesTest::payrollListsTheMonthAndExports() {
     QVERIFY(exported.finished && !exported.failed);
     QVERIFY(exported.value->startsWith("\xEF\xBB\xBF"));
     QVERIFY(QString::fromUtf8(*exported.value).contains(u"实发工资"_s));
+}
+
+void FinancePagesTest::actionsRefuseIncompleteRequests_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QByteArray>("payload");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("unknown action")
+        << u"delete-everything"_s << QByteArray("{}") << u"财务操作失败"_s;
+    QTest::newRow("agent accounts without agent")
+        << u"list-ground-agent-bank-accounts"_s << QByteArray(R"({"agentID":"  "})")
+        << u"缺少供应商标识"_s;
+    QTest::newRow("goods supplier accounts without supplier")
+        << u"list-goods-supplier-bank-accounts"_s << QByteArray("{}") << u"缺少商品供应商标识"_s;
+    QTest::newRow("scan without file")
+        << u"get-controlled-file-scan-status"_s << QByteArray("{}") << u"缺少凭证文件标识"_s;
+    QTest::newRow("upload without scene")
+        << u"upload-controlled-file"_s
+        << QByteArray(
+               R"({"file":{"fileName":"a.png","fileType":"image/png","fileDataBase64":"iVBO"}})")
+        << u"缺少上传场景"_s;
+    QTest::newRow("upload without data")
+        << u"upload-controlled-file"_s
+        << QByteArray(
+               R"({"scene":"finance_payable_payment","file":{"fileName":"a.png","fileType":"image/png"}})")
+        << u"付款凭证数据不完整"_s;
+    QTest::newRow("upload with broken data")
+        << u"upload-controlled-file"_s
+        << QByteArray(
+               R"({"scene":"finance_payable_payment","file":{"fileName":"a.png","fileType":"image/png","fileDataBase64":"@@not base64@@"}})")
+        << u"付款凭证数据无效"_s;
+    QTest::newRow("registration without key")
+        << u"create-financial-record"_s << QByteArray(R"({"draft":{"amount":1}})")
+        << u"缺少登记请求标识"_s;
+    QTest::newRow("payment without bill") << u"create-payable-bill-payment"_s
+                                          << QByteArray(R"({"payment":{}})") << u"缺少应付单标识"_s;
+    QTest::newRow("refund without record")
+        << u"confirm-financial-refund"_s << QByteArray("{}") << u"缺少退款记录标识"_s;
+    QTest::newRow("void without application")
+        << u"void-invoice-application"_s << QByteArray(R"({"voidRequest":{"reason":"x"}})")
+        << u"缺少开票申请标识"_s;
+}
+
+void FinancePagesTest::actionsRefuseIncompleteRequests() {
+    QFETCH(QString, action);
+    QFETCH(QByteArray, payload);
+    QFETCH(QString, refusal);
+    QPointer<core::WindowContext> context(&m_window->context);
+    const auto outcome = testing::finish(
+        runFinanceAction(context, action, QJsonDocument::fromJson(payload).object()));
+    QVERIFY(outcome.finished);
+    QVERIFY(outcome.failed);
+    QCOMPARE(outcome.message, refusal);
+}
+
+void FinancePagesTest::relayTakesOnlyObjectPayloads() {
+    const core::RelayRoute route = financeActionRelayRoute();
+    QJsonObject request{{u"action"_s, u"get-financial-record"_s},
+                        {u"requestID"_s, u"finance-action-1-abcdef"_s},
+                        {u"replyTo"_s, u"dialog-finance-detail-1"_s},
+                        {u"payload"_s, QJsonObject{{u"recordID"_s, u"FR-1"_s}}}};
+    QVERIFY(core::MainWindowRelays::checkRequest(route, request, u"dialog-finance-detail-1"_s));
+    request.insert(u"payload"_s, QJsonArray{u"FR-1"_s});
+    QVERIFY(!core::MainWindowRelays::checkRequest(route, request, u"dialog-finance-detail-1"_s));
+    request.insert(u"payload"_s, QJsonObject());
+    request.insert(u"action"_s, u"drop-ledger"_s);
+    QVERIFY(!core::MainWindowRelays::checkRequest(route, request, u"dialog-finance-detail-1"_s));
 }
 
 QTEST_MAIN(FinancePagesTest)

@@ -1,7 +1,10 @@
 // The finance centre's normalisations, status collapses, page queries and card figures.
 
+#include "client/core/common/dates.h"
 #include "client/finance/finance_query.h"
 #include "client/finance/finance_rows.h"
+#include "client/finance/finance_voucher.h"
+#include "client/finance/order_correction.h"
 #include "client/finance/payroll.h"
 #include "client/finance/voucher_upload.h"
 #include "tests/core/session/task_outcome.h"
@@ -452,6 +455,128 @@ private Q_SLOTS:
         QVERIFY(isSalaryMonth(u"2026-12"_s));
         QVERIFY(!isSalaryMonth(u"2026-13"_s));
         QVERIFY(!isSalaryMonth(u"2026-1"_s));
+    }
+    // The order behind the corrections below: paid 800 of 1000.
+    static QJsonObject loadedOrder() {
+        return correctionSnapshot(parse(R"({"customer_name":" 张三 ","contact_phone":"13800000000",
+            "product_name":"安吉竹海","order_date":"2026-03-01T09:00:00+08:00","total_amount":"1000",
+            "deposit_amount":200,"remark":"旧备注"})"));
+    }
+
+    void orderCorrectionChecks_data() {
+        QTest::addColumn<QVariantMap>("changes");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("sent");
+        QTest::newRow("no reason") << QVariantMap{{u"remark"_s, u"新备注"_s}} << u"  "_s
+                                   << u"请填写订单修正原因"_s << QStringList();
+        QTest::newRow("reason too long")
+            << QVariantMap{{u"remark"_s, u"新备注"_s}} << QString(201, u'因')
+            << u"修正原因不能超过 200 字"_s << QStringList();
+        QTest::newRow("reason checked before names")
+            << QVariantMap{{u"customer_name"_s, QString()}} << QString() << u"请填写订单修正原因"_s
+            << QStringList();
+        QTest::newRow("phone emptied")
+            << QVariantMap{{u"contact_phone"_s, u" "_s}} << u"录错"_s
+            << u"客户姓名、联系电话和线路名称不能为空"_s << QStringList();
+        QTest::newRow("order date cleared") << QVariantMap{{u"order_date"_s, QString()}}
+                                            << u"录错"_s << u"请选择下单日期"_s << QStringList();
+        QTest::newRow("return date malformed")
+            << QVariantMap{{u"return_date"_s, u"2026-3-5"_s}} << u"录错"_s << u"返程日期格式无效"_s
+            << QStringList();
+        QTest::newRow("three decimals")
+            << QVariantMap{{u"cost_amount"_s, 10.005}} << u"录错"_s
+            << u"订单金额须为非负数，最多保留两位小数"_s << QStringList();
+        QTest::newRow("negative deposit")
+            << QVariantMap{{u"deposit_amount"_s, -1.0}} << u"录错"_s
+            << u"订单金额须为非负数，最多保留两位小数"_s << QStringList();
+        QTest::newRow("zero total") << QVariantMap{{u"total_amount"_s, 0.0}} << u"录错"_s
+                                    << u"订单总金额须大于 0"_s << QStringList();
+        QTest::newRow("total below the receipts")
+            << QVariantMap{{u"total_amount"_s, 799.99}} << u"录错"_s
+            << u"订单总金额不能低于已确认收款金额"_s << QStringList();
+        QTest::newRow("deposit above total")
+            << QVariantMap{{u"deposit_amount"_s, 1000.01}} << u"录错"_s
+            << u"定金金额不能大于订单总金额"_s << QStringList();
+        QTest::newRow("nothing changed")
+            << QVariantMap{{u"customer_name"_s, u"张三  "_s}} << u"录错"_s
+            << u"请先修改需要修正的订单内容"_s << QStringList();
+        QTest::newRow("only the remark")
+            << QVariantMap{{u"remark"_s, u"新备注"_s}} << u" 销售录错 "_s << QString()
+            << QStringList{u"correction_reason"_s, u"remark"_s};
+        QTest::newRow("total equal to the receipts")
+            << QVariantMap{{u"total_amount"_s, 800.0}} << u"录错"_s << QString()
+            << QStringList{u"correction_reason"_s, u"total_amount"_s};
+    }
+    void orderCorrectionChecks() {
+        QFETCH(QVariantMap, changes);
+        QFETCH(QString, reason);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, sent);
+        const QJsonObject snapshot = loadedOrder();
+        QCOMPARE(snapshot.value(u"order_date"_s).toString(), u"2026-03-01"_s);
+        QCOMPARE(snapshot.value(u"customer_name"_s).toString(), u"张三"_s);
+        QVariantMap values = snapshot.toVariantMap();
+        for (auto it = changes.cbegin(); it != changes.cend(); ++it)
+            values.insert(it.key(), it.value());
+        const CorrectionOutcome outcome = checkOrderCorrection(snapshot, values, reason, 800);
+        QCOMPARE(outcome.refusal.value_or(QString()), refusal);
+        if (refusal.isEmpty()) {
+            QStringList keys = outcome.update.keys();
+            keys.sort();
+            QCOMPARE(keys, sent);
+            QCOMPARE(outcome.update.value(u"correction_reason"_s).toString(), reason.trimmed());
+        }
+    }
+
+    void voucherNamesItsHandler_data() {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("handler");
+        QTest::newRow("income") << u"income"_s << u"enterprise-desktop-2.0"_s << u"经办人：李四"_s;
+        QTest::newRow("expense of an order")
+            << u"expense"_s << u"order-service"_s << u"经办人：李四"_s;
+        QTest::newRow("manual expense")
+            << u"expense"_s << u"enterprise-desktop-2.0"_s << u"经办人：王五"_s;
+    }
+    void voucherNamesItsHandler() {
+        QFETCH(QString, type);
+        QFETCH(QString, source);
+        QFETCH(QString, handler);
+        QJsonObject record{{u"record_id"_s, u"FR-1"_s},     {u"type"_s, type},
+                           {u"source_service"_s, source},   {u"employee_name"_s, u"李四"_s},
+                           {u"operator_name"_s, u"王五"_s}, {u"amount"_s, 1280.5}};
+        const VoucherSheet sheet = buildVoucherSheet(record, QDateTime::currentDateTimeUtc());
+        QCOMPARE(sheet.handlerLine, handler);
+        QCOMPARE(sheet.signedAmount, type == u"income" ? u"+¥1280.50"_s : u"-¥1280.50"_s);
+        QCOMPARE(sheet.amountLabel, type == u"income" ? u"收入金额"_s : u"支出金额"_s);
+    }
+
+    void voucherTexts() {
+        const QJsonObject record = parse(R"({"record_id":"FR-9","type":"expense","amount":"abc",
+            "record_date":"2026-03-04T18:30:00Z","created_at":"2026-03-04T18:30:00Z",
+            "status":"archived","payment_method":"bank_transfer",
+            "payment_account":{"bank_name":"招商银行","masked_account_no":"**** 1234"},
+            "departure_date":"2026-04-01","description":"地接费用：车费"})");
+        const QDateTime now(QDate(2026, 3, 5), QTime(1, 2, 3), Qt::UTC);
+        const VoucherSheet sheet = buildVoucherSheet(record, now);
+        QCOMPARE(sheet.signedAmount, u"-¥0.00"_s);
+        QCOMPARE(sheet.numberLine, u"凭证编号：FR-9"_s);
+        QHash<QString, QString> fields;
+        for (const VoucherLine& line : sheet.fields)
+            fields.insert(line.label, line.value);
+        // A point in time is printed as its Shanghai day; a bare day as it is.
+        QCOMPARE(fields.value(u"记账日期"_s), u"2026-03-05"_s);
+        QCOMPARE(fields.value(u"团期日期"_s), u"2026-04-01"_s);
+        QCOMPARE(fields.value(u"状态"_s), u"未知状态"_s);
+        QCOMPARE(fields.value(u"支付方式"_s), u"银行转账"_s);
+        QCOMPARE(fields.value(u"付款账户"_s), u"招商银行 **** 1234"_s);
+        QCOMPARE(fields.value(u"所属门店"_s), u"-"_s);
+        QCOMPARE(sheet.summary, u"地接费用：车费"_s);
+        QCOMPARE(sheet.createdLine, u"制单日期：2026-03-05 02:30:00"_s);
+        QCOMPARE(sheet.printedLine, u"打印时间：2026-03-05 09:02:03"_s);
+        QCOMPARE(voucherDay(u"not a date"_s), u"not a date"_s);
+        QCOMPARE(voucherDay(QString()), u"-"_s);
     }
 };
 

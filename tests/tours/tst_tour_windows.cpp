@@ -22,6 +22,7 @@
 #include "host/host.h"
 #include "host/host_window.h"
 #include "service/local_service.h"
+#include "tests/app/shell/host_fixture.h"
 #include "tests/core/session/task_outcome.h"
 
 #include <QBuffer>
@@ -34,21 +35,10 @@
 using namespace Qt::Literals::StringLiterals;
 using namespace xianyue;
 
+using host_fixture::viewIn;
+using host_fixture::windowLabelStartingWith;
+
 namespace {
-
-QString windowLabelStartingWith(host::Host& host, const QString& prefix) {
-    for (const QString& label : host.windows().labels()) {
-        if (label.startsWith(prefix))
-            return label;
-    }
-    return {};
-}
-
-template <class View>
-View* viewIn(host::Host& host, const QString& label) {
-    host::HostWindow* window = host.windows().window(label);
-    return window ? window->findChild<View*>() : nullptr;
-}
 
 // A picture larger than one relay piece, so that it travels in several.
 QString writePicture(const QTemporaryDir& dir) {

@@ -1,0 +1,150 @@
+// The finance dialogs in windows of their own, in the program as it runs: the finance centre in
+// the main window answers their calls over the relay. A record's detail fetches the full record
+// and prints its voucher; an order correction reaches the order; a ledger record registered in a
+// window reaches the ledger.
+
+#include "client/finance/finance_store.h"
+#include "client/finance/views/finance_center_view.h"
+#include "client/finance/views/finance_detail_dialog.h"
+#include "client/finance/views/finance_dialog_window.h"
+#include "client/finance/views/finance_install.h"
+#include "client/finance/views/finance_order_correction.h"
+#include "client/finance/views/finance_record_create.h"
+#include "client/ui/form_builder.h"
+#include "tests/app/shell/host_fixture.h"
+
+#include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QComboBox>
+#include <QFileInfo>
+#include <QPrinter>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+using namespace xianyue;
+using namespace xianyue::finance;
+using host_fixture::viewIn;
+using host_fixture::windowLabelStartingWith;
+
+namespace {
+
+void press(QWidget* control) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
+    QVERIFY(face && face->actionInterface());
+    face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+}  // namespace
+
+class FinanceWindowsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void detailFetchesTheRecordAndPrintsItsVoucher();
+    void correctionReachesTheOrder();
+    void recordRegisteredInAWindowReachesTheLedger();
+    void cleanupTestCase() { m_program.closeWindows(); }
+
+private:
+    FinanceCenterView* centre() const {
+        return m_program.mainWindow->findChild<FinanceCenterView*>();
+    }
+    QString openedWindow(const QString& prefix) {
+        QString label;
+        QTest::qWaitFor(
+            [&] { return !(label = windowLabelStartingWith(*m_program.host, prefix)).isEmpty(); },
+            15000);
+        return label;
+    }
+
+    host_fixture::RunningProgram m_program;
+};
+
+void FinanceWindowsTest::initTestCase() {
+    finance::views::installFinance();
+    QVERIFY(m_program.start(u"finance"_s));
+    // The centre answers the windows only while it is shown in the main window.
+    m_program.root->router().push(u"/finance/reconciliation"_s);
+    QTRY_VERIFY_WITH_TIMEOUT(centre() && !centre()->rows().isEmpty(), 20000);
+}
+
+void FinanceWindowsTest::detailFetchesTheRecordAndPrintsItsVoucher() {
+    const FinanceRow row = centre()->rows().first();
+    openFinanceDetail(m_program.mainWindow, m_program.context(), row);
+    const QString label = openedWindow(u"dialog-finance-detail-"_s);
+    QVERIFY(!label.isEmpty());
+    FinanceDetailDialog* detail = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((detail = viewIn<FinanceDetailDialog>(*m_program.host, label)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(detail->recordLoaded(), 20000);
+    QVERIFY(detail->printButton()->isEnabled());
+
+    QTemporaryDir files;
+    QStringList printed;
+    detail->setPrintDialogRunner([&](QPrinter& printer, QWidget*) {
+        printed.append(files.filePath(u"voucher-%1.pdf"_s.arg(printed.size())));
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(printed.last());
+        return true;
+    });
+    press(detail->printButton());
+    QTRY_COMPARE_WITH_TIMEOUT(printed.size(), 1, 5000);
+    detail->paperSelect()->setCurrentIndex(1);
+    QCOMPARE(detail->paper(), VoucherPaper::A5);
+    detail->printButton()->click();
+    QCOMPARE(printed.size(), 2);
+    for (const QString& file : printed)
+        QVERIFY2(QFileInfo(file).size() > 1000, qPrintable(file));
+
+    press(detail->closeButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program.host->windows().window(label), 10000);
+}
+
+void FinanceWindowsTest::correctionReachesTheOrder() {
+    FinanceRow row = centre()->rows().first();
+    QVERIFY(!row.businessID.isEmpty());
+    openFinanceCorrection(m_program.mainWindow, m_program.context(), row, {});
+    const QString label = openedWindow(u"dialog-finance-order-correction-"_s);
+    QVERIFY(!label.isEmpty());
+    FinanceOrderCorrectionDialog* correction = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (correction = viewIn<FinanceOrderCorrectionDialog>(*m_program.host, label)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(correction->isLoaded(), 20000);
+    correction->form()->setValue(u"remark"_s, u"财务窗口修正备注"_s);
+    correction->form()->setValue(u"correction_reason"_s, u"销售录入备注有误"_s);
+    press(correction->saveButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program.host->windows().window(label), 20000);
+    const auto order = testing::finish(
+        m_program.context().store<FinanceStore>().reconciliationOrder(row.businessID));
+    QVERIFY(order.value);
+    QCOMPARE(order.value->value(u"remark"_s).toString(), u"财务窗口修正备注"_s);
+}
+
+void FinanceWindowsTest::recordRegisteredInAWindowReachesTheLedger() {
+    openFinanceCreate(m_program.mainWindow, m_program.context(), {});
+    const QString label = openedWindow(u"dialog-finance-create-"_s);
+    QVERIFY(!label.isEmpty());
+    FinanceRecordCreateForm* form = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((form = viewIn<FinanceRecordCreateForm>(*m_program.host, label)),
+                             10000);
+    // The stores come from the main window too.
+    QTest::qWait(300);
+    form->form()->setValue(u"type"_s, u"expense"_s);
+    form->form()->setValue(u"category"_s, u"窗口登记支出"_s);
+    form->form()->setValue(u"amount"_s, 321.5);
+    form->form()->setValue(u"summary"_s, u"打印纸采购"_s);
+    if (form->form()->editor(u"storeID"_s))
+        form->form()->setValue(u"storeID"_s, form->form()->fields().at(1).options.first().value);
+    press(form->submitButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program.host->windows().window(label), 20000);
+    const QueryList query{{u"keyword"_s, u"窗口登记支出"_s}};
+    const auto rows =
+        testing::finish(m_program.context().store<FinanceStore>().loadFinancialRecords(query));
+    QVERIFY(rows.value);
+    QCOMPARE(rows.value->rows.size(), 1);
+    QCOMPARE(rows.value->rows.first().amount, 321.5);
+    QCOMPARE(rows.value->rows.first().type, u"expense"_s);
+}
+
+QTEST_MAIN(FinanceWindowsTest)
+#include "tst_finance_windows.moc"
