@@ -1,5 +1,7 @@
 #include "client/finance/payroll.h"
 
+#include "client/core/common/money.h"
+
 #include "client/core/common/json_read.h"
 
 #include <QRegularExpression>
@@ -76,6 +78,63 @@ std::optional<QString> salaryAmountRefusal(const std::array<double, 6>& componen
 bool isSalaryMonth(const QString& month) {
     static const QRegularExpression pattern(u"^\\d{4}-(0[1-9]|1[0-2])$"_s);
     return pattern.match(month).hasMatch();
+}
+
+namespace {
+
+QString labelOf(const SalaryChoices& choices, const QString& value) {
+    for (const auto& [key, label] : choices) {
+        if (key == value)
+            return label;
+    }
+    return {};
+}
+
+}  // namespace
+
+SalaryRequest salaryRequest(const QJsonObject& values, const std::optional<SalaryRecord>& existing,
+                            const SalaryChoices& employees, const SalaryChoices& departments) {
+    SalaryRequest request;
+    std::array<double, 6> amounts{};
+    for (std::size_t i = 0; i < amounts.size(); ++i)
+        amounts[i] = values.value(salaryComponents()[i].key).toDouble();
+    const bool manual = values.value(u"mode"_s).toString() == u"manual"_s;
+    const double manualAmount = values.value(u"manual_amount"_s).toDouble();
+    if (const auto refusal =
+            salaryAmountRefusal(amounts, manual ? std::optional(manualAmount) : std::nullopt)) {
+        request.refusal = refusal;
+        return request;
+    }
+    const double net = manual ? manualAmount : computedNetPay(amounts);
+    const QString departmentId = values.value(u"department_id"_s).toString();
+    QString departmentName = labelOf(departments, departmentId);
+    if (departmentName.isEmpty() && existing && departmentId == existing->departmentId)
+        departmentName = existing->departmentName;
+    QJsonObject& body = request.body;
+    for (std::size_t i = 0; i < amounts.size(); ++i)
+        body.insert(salaryComponents()[i].key, core::roundYuan(amounts[i]));
+    body.insert(u"actual_amount"_s, core::roundYuan(net));
+    body.insert(u"department_id"_s, departmentId);
+    body.insert(u"department_name"_s, departmentName);
+    body.insert(u"remark"_s, values.value(u"remark"_s).toString().trimmed());
+    if (existing)
+        return request;
+    const QString employeeId = values.value(u"employee_id"_s).toString();
+    const QString month = values.value(u"salary_month"_s).toString().trimmed();
+    if (employeeId.isEmpty()) {
+        request.refusal = u"请选择员工"_s;
+        return request;
+    }
+    if (!isSalaryMonth(month)) {
+        request.refusal = u"薪资月份格式应为 YYYY-MM"_s;
+        return request;
+    }
+    body.insert(u"employee_id"_s, employeeId);
+    body.insert(u"employee_name"_s, labelOf(employees, employeeId));
+    body.insert(u"salary_month"_s, month);
+    body.insert(u"registered_amount"_s, core::roundYuan(net));
+    body.insert(u"status"_s, u"pending"_s);
+    return request;
 }
 
 }  // namespace xianyue::finance

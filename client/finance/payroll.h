@@ -3,11 +3,13 @@
 // Salary records of the payroll panel: reading them, the net pay rule and the amount checks.
 
 #include <QJsonObject>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace xianyue::finance {
 
@@ -51,5 +53,19 @@ bool isSalaryAmount(double value);
 std::optional<QString> salaryAmountRefusal(const std::array<double, 6>& components,
                                            std::optional<double> manualNetPay);
 bool isSalaryMonth(const QString& month);
+
+using SalaryChoices = QList<std::pair<QString, QString>>;  // (value, label)
+
+struct SalaryRequest {
+    std::optional<QString> refusal;
+    QJsonObject body;
+};
+
+// The create (no `existing`) or update body of the salary form's values: the six components and
+// the net pay they make (or the manual amount when `mode` is "manual"), department with its name,
+// remark; a new record also names employee, month, registered amount and status. Refuses bad
+// amounts, a missing employee and a month not in YYYY-MM form.
+SalaryRequest salaryRequest(const QJsonObject& values, const std::optional<SalaryRecord>& existing,
+                            const SalaryChoices& employees, const SalaryChoices& departments);
 
 }  // namespace xianyue::finance

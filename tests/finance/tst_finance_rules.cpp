@@ -578,6 +578,56 @@ private Q_SLOTS:
         QCOMPARE(voucherDay(u"not a date"_s), u"not a date"_s);
         QCOMPARE(voucherDay(QString()), u"-"_s);
     }
+    void salaryRequests_data() {
+        QTest::addColumn<QByteArray>("values");
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<double>("netPay");
+        QTest::newRow("computed") << QByteArray(R"({"employee_id":"e1","salary_month":"2026-12",
+            "base_salary":5000,"performance_salary":800,"group_tour_allowance":300,
+            "social_security":420.5,"deduction":100,"mode":"calculated","manual_amount":1})")
+                                  << false << QString() << 5579.5;
+        QTest::newRow("manual") << QByteArray(R"({"employee_id":"e1","salary_month":"2026-12",
+            "base_salary":5000,"mode":"manual","manual_amount":4321.1})")
+                                << false << QString() << 4321.1;
+        QTest::newRow("no employee") << QByteArray(R"({"salary_month":"2026-12","base_salary":1})")
+                                     << false << u"请选择员工"_s << 0.0;
+        QTest::newRow("bad month") << QByteArray(R"({"employee_id":"e1","salary_month":"2026-1"})")
+                                   << false << u"薪资月份格式应为 YYYY-MM"_s << 0.0;
+        QTest::newRow("edit needs neither")
+            << QByteArray(R"({"base_salary":100,"department_id":"d9"})") << true << QString()
+            << 100.0;
+        QTest::newRow("three decimals")
+            << QByteArray(R"({"employee_id":"e1","salary_month":"2026-12",
+            "performance_salary":0.005})")
+            << false << u"绩效奖金必须是非负且最多两位小数的金额"_s << 0.0;
+    }
+    void salaryRequests() {
+        QFETCH(QByteArray, values);
+        QFETCH(bool, editing);
+        QFETCH(QString, refusal);
+        QFETCH(double, netPay);
+        std::optional<SalaryRecord> existing;
+        if (editing) {
+            existing = SalaryRecord{};
+            existing->id = u"s1"_s;
+            existing->departmentId = u"d9"_s;
+            existing->departmentName = u"已撤销部门"_s;
+        }
+        const SalaryRequest request =
+            salaryRequest(QJsonDocument::fromJson(values).object(), existing,
+                          {{u"e1"_s, u"陈员工"_s}}, {{u"d1"_s, u"销售部"_s}});
+        QCOMPARE(request.refusal.value_or(QString()), refusal);
+        if (!refusal.isEmpty())
+            return;
+        QCOMPARE(request.body.value(u"actual_amount"_s).toDouble(), netPay);
+        QCOMPARE(request.body.contains(u"employee_id"_s), !editing);
+        QCOMPARE(request.body.contains(u"status"_s), !editing);
+        if (editing)
+            QCOMPARE(request.body.value(u"department_name"_s).toString(), u"已撤销部门"_s);
+        else
+            QCOMPARE(request.body.value(u"employee_name"_s).toString(), u"陈员工"_s);
+    }
 };
 
 QTEST_GUILESS_MAIN(FinanceRulesTest)

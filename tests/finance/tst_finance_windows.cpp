@@ -10,6 +10,9 @@
 #include "client/finance/views/finance_install.h"
 #include "client/finance/views/finance_order_correction.h"
 #include "client/finance/views/finance_record_create.h"
+#include "client/finance/views/payroll_panel.h"
+#include "client/modules/dialogs/module_action_dialog.h"
+#include "client/modules/dialogs/module_action_window.h"
 #include "client/ui/form_builder.h"
 #include "tests/app/shell/host_fixture.h"
 
@@ -44,6 +47,7 @@ private Q_SLOTS:
     void detailFetchesTheRecordAndPrintsItsVoucher();
     void correctionReachesTheOrder();
     void recordRegisteredInAWindowReachesTheLedger();
+    void salaryFromItsWindowIsSavedByThePanel();
     void cleanupTestCase() { m_program.closeWindows(); }
 
 private:
@@ -144,6 +148,46 @@ void FinanceWindowsTest::recordRegisteredInAWindowReachesTheLedger() {
     QCOMPARE(rows.value->rows.size(), 1);
     QCOMPARE(rows.value->rows.first().amount, 321.5);
     QCOMPARE(rows.value->rows.first().type, u"expense"_s);
+}
+
+void FinanceWindowsTest::salaryFromItsWindowIsSavedByThePanel() {
+    m_program.root->router().push(u"/finance/salaries"_s);
+    PayrollManagementPanel* panel = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT((panel = m_program.mainWindow->findChild<PayrollManagementPanel*>()) &&
+                                 !panel->records().isEmpty(),
+                             20000);
+    // An employee without a salary this month, so the service takes the new record.
+    const auto options =
+        testing::finish(m_program.context().store<FinanceStore>().salaryScopeOptions());
+    QVERIFY(options.value);
+    QStringList taken;
+    for (const SalaryRecord& record : panel->records())
+        taken.append(record.employeeId);
+    QString employeeId;
+    for (const QJsonValue& employee : options.value->value(u"employees"_s).toArray()) {
+        if (!taken.contains(employee[u"value"_s].toString()))
+            employeeId = employee[u"value"_s].toString();
+    }
+    QVERIFY(!employeeId.isEmpty());
+    panel->openForm(std::nullopt);
+    const QString label = openedWindow(u"dialog-action-"_s);
+    QVERIFY(!label.isEmpty());
+    modules::ModuleActionWindowView* window = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (window = viewIn<modules::ModuleActionWindowView>(*m_program.host, label)) &&
+            window->dialog(),
+        10000);
+    QCOMPARE(window->submitTimeLimit(), std::chrono::milliseconds(30'000));
+    ui::FormBuilder* form = window->dialog()->form();
+    form->setValue(u"employee_id"_s, employeeId);
+    form->setValue(u"base_salary"_s, 6000.0);
+    form->setValue(u"remark"_s, u"窗口新增薪资"_s);
+    press(window->dialog()->primaryButton());
+    QTRY_VERIFY_WITH_TIMEOUT(!m_program.host->windows().window(label), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        std::any_of(panel->records().cbegin(), panel->records().cend(),
+                    [](const SalaryRecord& record) { return record.remark == u"窗口新增薪资"_s; }),
+        20000);
 }
 
 QTEST_MAIN(FinanceWindowsTest)

@@ -4,6 +4,7 @@
 #include "client/finance/views/finance_center_view.h"
 #include "client/finance/views/finance_dialog_window.h"
 #include "client/finance/views/payroll_panel.h"
+#include "client/modules/dialogs/module_dialog_windows.h"
 
 namespace xianyue::finance::views {
 namespace {
@@ -24,6 +25,8 @@ QWidget* createFinanceCenter(const core::PageViewRequest& request) {
 void installFinance() {
     core::PageViewRegistry::shared().add(core::PageView::FinanceCenter, &createFinanceCenter);
     registerFinanceDialogWindows();
+    // The salary form and detail use the generic form and detail windows.
+    modules::registerModuleDialogWindows();
 }
 
 }  // namespace xianyue::finance::views

@@ -8,6 +8,14 @@
 #include "client/core/window/window_context.h"
 #include "client/finance/finance_query.h"
 #include "client/finance/finance_store.h"
+#include "client/modules/dialogs/action_dialog_payload.h"
+#include "client/modules/dialogs/detail_payload.h"
+#include "client/modules/dialogs/module_action_in_page.h"
+#include "client/modules/dialogs/module_action_submissions.h"
+#include "client/modules/dialogs/module_action_window.h"
+#include "client/modules/dialogs/module_detail_in_page.h"
+#include "client/modules/dialogs/module_detail_window.h"
+#include "client/modules/dialogs/weighty_confirmation.h"
 #include "client/modules/export/export_saver.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
@@ -48,204 +56,84 @@ QString currentMonth() {
     return core::todayInShanghai().toString(u"yyyy-MM"_s);
 }
 
-// The salary form: employee, department, month, the six components, how the net pay is made and
-// the remark; the computed net pay shows live.
-class SalaryForm : public QWidget {
-public:
-    SalaryForm(core::WindowContext& context, FinanceStore& store,
-               QList<std::pair<QString, QString>> employees,
-               QList<std::pair<QString, QString>> departments, std::optional<SalaryRecord> record,
-               std::function<void()> saved, std::function<void()> cancelled)
-        : m_context(context),
-          m_store(store),
-          m_employees(std::move(employees)),
-          m_departments(std::move(departments)),
-          m_record(std::move(record)),
-          m_saved(std::move(saved)) {
-        auto* layout = new QVBoxLayout(this);
-        layout->setContentsMargins(16, 12, 16, 12);
-        auto* subtitle = new QLabel(
-            u"实发工资默认由下列明细汇总；特殊情况可选手工指定。保存后仍需单独确认发放。"_s, this);
-        subtitle->setWordWrap(true);
-        layout->addWidget(subtitle);
-        m_form = new ui::FormBuilder(this);
-        layout->addWidget(m_form);
-        m_preview = new QLabel(this);
-        m_preview->setObjectName(u"salaryPreview"_s);
-        layout->addWidget(m_preview);
-        auto* note = new QLabel(
-            u"实发工资默认按薪资明细汇总；手工指定时以填写的金额为准。发放需另行确认。"_s, this);
-        note->setWordWrap(true);
-        layout->addWidget(note);
-        layout->addStretch(1);
-        auto* buttons = new QHBoxLayout;
-        buttons->addStretch(1);
-        auto* cancel = new QPushButton(u"取消"_s, this);
-        cancel->setAccessibleName(u"取消"_s);
-        m_save = new QPushButton(m_record ? u"保存修改"_s : u"保存薪资"_s, this);
-        m_save->setAccessibleName(m_save->text());
-        m_save->setProperty("variant", u"primary"_s);
-        buttons->addWidget(cancel);
-        buttons->addWidget(m_save);
-        layout->addLayout(buttons);
-        QObject::connect(cancel, &QPushButton::clicked, this, std::move(cancelled));
-        QObject::connect(m_save, &QPushButton::clicked, this, [this] { save(); });
-        QObject::connect(m_form, &ui::FormBuilder::valueChanged, this,
-                         [this](const QString&, const QVariant&) { updatePreview(); });
-        buildFields();
-        updatePreview();
-    }
+constexpr QStringView kSalaryPage = u"finance-salaries";
+const QString kCreateLabel = u"新增薪资明细"_s;
+const QString kEditLabel = u"编辑薪资明细"_s;
 
-private:
-    void buildFields() {
-        using ui::FieldType;
-        const SalaryRecord record = m_record.value_or(SalaryRecord{});
-        QList<ui::FormFieldDescription> fields;
-        ui::FormFieldDescription employee{u"employee_id"_s, u"员工"_s, FieldType::Select,
-                                          u"请选择员工"_s};
-        for (const auto& [value, label] : m_employees)
-            employee.options.append({label, value});
-        if (m_record && !record.employeeId.isEmpty() &&
-            std::none_of(m_employees.cbegin(), m_employees.cend(),
-                         [&record](const auto& item) { return item.first == record.employeeId; }))
-            employee.options.append({record.employeeName, record.employeeId});
-        employee.required = true;
-        employee.disabled = m_record.has_value();
-        employee.value = record.employeeId;
-        fields.append(employee);
-        ui::FormFieldDescription department{u"department_id"_s, u"部门"_s, FieldType::Select,
-                                            u"请选择部门"_s};
-        for (const auto& [value, label] : m_departments)
-            department.options.append({label, value});
-        department.value = record.departmentId;
-        fields.append(department);
-        ui::FormFieldDescription month{u"salary_month"_s, u"薪资月份"_s, FieldType::Text,
-                                       u"YYYY-MM"_s};
-        month.required = true;
-        month.disabled = m_record.has_value();
-        month.value = m_record ? record.month : currentMonth();
-        fields.append(month);
-        for (std::size_t i = 0; i < salaryComponents().size(); ++i) {
-            ui::FormFieldDescription component{salaryComponents()[i].key,
-                                               salaryComponents()[i].label, FieldType::Number};
-            component.min = 0;
-            component.max = 1e9;
-            component.precision = 2;
-            component.step = 0.01;
-            component.value = record.components[i];
-            fields.append(component);
-        }
-        ui::FormFieldDescription mode{u"mode"_s, u"实发方式"_s, FieldType::Select};
-        mode.options = {{u"按明细汇总"_s, u"calculated"_s}, {u"手工指定"_s, u"manual"_s}};
-        mode.value = m_record && hasManualNetPay(record) ? u"manual"_s : u"calculated"_s;
-        fields.append(mode);
-        ui::FormFieldDescription manual{u"manual_amount"_s, u"手工实发金额"_s, FieldType::Number};
-        manual.min = 0;
-        manual.max = 1e9;
-        manual.precision = 2;
-        manual.step = 0.01;
-        manual.value = record.netPay;
-        manual.visibleWhen = ui::VisibleWhen{u"mode"_s, u"manual"_s};
-        fields.append(manual);
-        fields.append(
-            {u"remark"_s, u"备注"_s, FieldType::Textarea, u"请输入薪资备注"_s, record.remark});
-        m_form->setFields(fields);
-    }
+QList<modules::Option> optionsOf(const SalaryChoices& choices) {
+    QList<modules::Option> options;
+    for (const auto& [value, label] : choices)
+        options.append({label, value});
+    return options;
+}
 
-    std::array<double, 6> components() const {
-        std::array<double, 6> values{};
-        for (std::size_t i = 0; i < values.size(); ++i)
-            values[i] = m_form->value(salaryComponents()[i].key).toDouble();
-        return values;
-    }
+modules::FormField amountField(const QString& key, const QString& label, double value) {
+    modules::FormField field{key, label, modules::FieldType::Number};
+    field.min = 0;
+    field.max = 1e9;
+    field.step = 0.01;
+    field.precision = 2;
+    field.value = value;
+    return field;
+}
 
-    void updatePreview() {
-        m_preview->setText(u"预计实发工资："_s + money(computedNetPay(components())));
-    }
+// The salary form as a generic form: employee, department, month, the six components, how the
+// net pay is made and the remark.
+modules::ActionDialogPayload salaryFormPayload(const std::optional<SalaryRecord>& existing,
+                                               const SalaryChoices& employees,
+                                               const SalaryChoices& departments) {
+    using modules::FieldType;
+    const SalaryRecord record = existing.value_or(SalaryRecord{});
+    modules::ActionDialogPayload payload;
+    payload.title = existing ? kEditLabel : kCreateLabel;
+    payload.subtitle =
+        u"实发工资默认由下列明细汇总；特殊情况可选手工指定。保存后仍需单独确认发放。"_s;
+    payload.width = u"740px"_s;
+    payload.primaryText = existing ? u"保存修改"_s : u"保存薪资"_s;
+    payload.pageKey = kSalaryPage.toString();
+    payload.actionLabel = payload.title;
+    payload.actionKind = u"form"_s;
+    if (existing)
+        payload.recordId = record.id;
+    modules::FormField employee{u"employee_id"_s, u"员工"_s, FieldType::Select, u"请选择员工"_s};
+    employee.options = optionsOf(employees);
+    if (existing && !record.employeeId.isEmpty() &&
+        std::none_of(employees.cbegin(), employees.cend(),
+                     [&record](const auto& item) { return item.first == record.employeeId; }))
+        employee.options.append({record.employeeName, record.employeeId});
+    employee.required = true;
+    employee.disabled = existing.has_value();
+    employee.value = record.employeeId;
+    payload.fields.append(employee);
+    modules::FormField department{u"department_id"_s, u"部门"_s, FieldType::Select,
+                                  u"请选择部门"_s};
+    department.options = optionsOf(departments);
+    department.value = record.departmentId;
+    payload.fields.append(department);
+    modules::FormField month{u"salary_month"_s, u"薪资月份"_s, FieldType::Text, u"YYYY-MM"_s};
+    month.required = true;
+    month.disabled = existing.has_value();
+    month.value = existing ? record.month : currentMonth();
+    payload.fields.append(month);
+    for (std::size_t i = 0; i < salaryComponents().size(); ++i)
+        payload.fields.append(amountField(salaryComponents()[i].key, salaryComponents()[i].label,
+                                          record.components[i]));
+    modules::FormField mode{u"mode"_s, u"实发方式"_s, FieldType::Select};
+    mode.options = {{u"按明细汇总"_s, u"calculated"_s}, {u"手工指定"_s, u"manual"_s}};
+    mode.value = existing && hasManualNetPay(record) ? u"manual"_s : u"calculated"_s;
+    payload.fields.append(mode);
+    modules::FormField manual = amountField(u"manual_amount"_s, u"手工实发金额"_s, record.netPay);
+    manual.visibleWhen = modules::VisibleWhen{u"mode"_s, u"manual"_s};
+    payload.fields.append(manual);
+    modules::FormField remark{u"remark"_s, u"备注"_s, FieldType::Textarea, u"请输入薪资备注"_s};
+    remark.value = record.remark;
+    payload.fields.append(remark);
+    return payload;
+}
 
-    QString labelOf(const QList<std::pair<QString, QString>>& options, const QString& value) const {
-        for (const auto& [key, label] : options) {
-            if (key == value)
-                return label;
-        }
-        return {};
-    }
-
-    QCoro::Task<void> save() {
-        if (m_saving)
-            co_return;
-        const QPointer<SalaryForm> self(this);
-        const std::array<double, 6> values = components();
-        const bool manual = m_form->value(u"mode"_s).toString() == u"manual"_s;
-        const double manualAmount = m_form->value(u"manual_amount"_s).toDouble();
-        if (const auto refusal =
-                salaryAmountRefusal(values, manual ? std::optional(manualAmount) : std::nullopt)) {
-            ui::toastWarning(this, *refusal);
-            co_return;
-        }
-        const double net = manual ? manualAmount : computedNetPay(values);
-        const QString departmentId = m_form->value(u"department_id"_s).toString();
-        QString departmentName = labelOf(m_departments, departmentId);
-        if (departmentName.isEmpty() && m_record && departmentId == m_record->departmentId)
-            departmentName = m_record->departmentName;
-        QJsonObject body;
-        for (std::size_t i = 0; i < values.size(); ++i)
-            body.insert(salaryComponents()[i].key, core::roundYuan(values[i]));
-        body.insert(u"actual_amount"_s, core::roundYuan(net));
-        body.insert(u"department_id"_s, departmentId);
-        body.insert(u"department_name"_s, departmentName);
-        body.insert(u"remark"_s, m_form->value(u"remark"_s).toString().trimmed());
-        const QString employeeId = m_form->value(u"employee_id"_s).toString();
-        const QString month = m_form->value(u"salary_month"_s).toString().trimmed();
-        if (!m_record) {
-            if (employeeId.isEmpty()) {
-                ui::toastWarning(this, u"请选择员工"_s);
-                co_return;
-            }
-            if (!isSalaryMonth(month)) {
-                ui::toastWarning(this, u"薪资月份格式应为 YYYY-MM"_s);
-                co_return;
-            }
-            body.insert(u"employee_id"_s, employeeId);
-            body.insert(u"employee_name"_s, labelOf(m_employees, employeeId));
-            body.insert(u"salary_month"_s, month);
-            body.insert(u"registered_amount"_s, core::roundYuan(net));
-            body.insert(u"status"_s, u"pending"_s);
-        }
-        m_saving = true;
-        m_save->setEnabled(false);
-        FinanceStore& store = m_store;
-        const std::optional<SalaryRecord> record = m_record;
-        try {
-            if (record)
-                co_await store.updateSalary(record->id, body);
-            else
-                co_await store.createSalary(body);
-        } catch (const core::ApiRequestError& error) {
-            if (!self)
-                co_return;
-            m_saving = false;
-            m_save->setEnabled(true);
-            ui::toastWarning(this, failureText(error, u"薪资明细保存失败"_s));
-            co_return;
-        }
-        if (!self)
-            co_return;
-        ui::toastSuccess(this, record ? u"薪资明细已更新"_s : u"薪资明细已保存"_s);
-        m_saved();
-    }
-
-    core::WindowContext& m_context;
-    FinanceStore& m_store;
-    QList<std::pair<QString, QString>> m_employees;
-    QList<std::pair<QString, QString>> m_departments;
-    std::optional<SalaryRecord> m_record;
-    std::function<void()> m_saved;
-    ui::FormBuilder* m_form = nullptr;
-    QLabel* m_preview = nullptr;
-    QPushButton* m_save = nullptr;
-    bool m_saving = false;
-};
+QCoro::Task<modules::ActionResult> pageClosed() {
+    co_return modules::ActionResult{false, u"薪资页面已关闭，请重新打开后再试"_s, {}};
+}
 
 }  // namespace
 
@@ -264,6 +152,14 @@ PayrollManagementPanel::PayrollManagementPanel(core::WindowContext& context, QWi
     create->setAccessibleName(u"新增薪资"_s);
     connect(create, &QPushButton::clicked, this, [this] { openForm(std::nullopt); });
     m_frame->addStatisticCards(3);
+    // The salary form's own window asks this panel to save.
+    const QPointer<PayrollManagementPanel> self(this);
+    new modules::ModuleActionSubmissions(
+        m_context, kSalaryPage.toString(),
+        [self](modules::ActionDialogPayload dialog, QJsonObject values) {
+            return self ? self->saveSalary(std::move(dialog), std::move(values)) : pageClosed();
+        },
+        this);
     buildFilters();
     QList<ui::TableColumn> columns = {{u"month"_s, u"薪资月份"_s, Qt::AlignLeft, 120},
                                       {u"employee"_s, u"员工"_s, Qt::AlignLeft, 130},
@@ -489,123 +385,144 @@ void PayrollManagementPanel::openForm(std::optional<SalaryRecord> record) {
         ui::toastWarning(this, u"已发放记录不能修改"_s);
         return;
     }
+    const modules::ActionDialogPayload payload =
+        salaryFormPayload(record, m_employees, m_departments);
+    // Saving waits for the service; 30 s so that a slow answer is reported as unknown, not failed.
+    if (m_context.isMainWindow() &&
+        modules::openModuleActionWindow(m_context, payload, std::chrono::milliseconds(30'000)))
+        return;
     const QPointer<PayrollManagementPanel> self(this);
-    auto dialog = std::make_shared<QPointer<ui::InWindowDialog>>();
-    auto* form = new SalaryForm(
-        m_context, m_store, m_employees, m_departments, record,
-        [self, dialog] {
-            if (*dialog)
-                (*dialog)->accept();
-            if (self)
-                self->reload();
+    modules::openModuleActionDialogInPage(
+        this, payload,
+        [self](modules::ActionDialogPayload dialog, QJsonObject values) {
+            return self ? self->saveSalary(std::move(dialog), std::move(values)) : pageClosed();
         },
-        [dialog] {
-            if (*dialog)
-                (*dialog)->reject();
-        });
-    *dialog = ui::InWindowDialog::openWith(this, record ? u"编辑薪资明细"_s : u"新增薪资明细"_s,
-                                           form, 820);
+        &m_context);
+}
+
+QCoro::Task<modules::ActionResult> PayrollManagementPanel::saveSalary(
+    modules::ActionDialogPayload dialog, QJsonObject values) {
+    const QPointer<PayrollManagementPanel> self(this);
+    const bool editing = dialog.actionLabel == kEditLabel;
+    if (!editing && dialog.actionLabel != kCreateLabel)
+        co_return modules::ActionResult{false, u"不支持的薪资明细操作"_s, {}};
+    std::optional<SalaryRecord> existing;
+    if (editing) {
+        for (const SalaryRecord& record : m_records) {
+            if (dialog.recordId && record.id == *dialog.recordId)
+                existing = record;
+        }
+        if (!existing)
+            co_return modules::ActionResult{false, u"薪资明细操作参数无效"_s, {}};
+        if (!existing->isOpen())
+            co_return modules::ActionResult{false, u"已发放记录不能修改"_s, {}};
+    }
+    // The main window checks the right again: a window may have been opened before it changed.
+    if (!userMay(editing ? u"salary.update"_s : u"salary.create"_s))
+        co_return modules::ActionResult{
+            false, editing ? u"当前账号暂无编辑薪资权限"_s : u"当前账号暂无新增薪资权限"_s, {}};
+    const SalaryRequest request = salaryRequest(values, existing, m_employees, m_departments);
+    if (request.refusal)
+        co_return modules::ActionResult{false, *request.refusal, {}};
+    FinanceStore& store = m_store;
+    try {
+        if (existing)
+            co_await store.updateSalary(existing->id, request.body);
+        else
+            co_await store.createSalary(request.body);
+    } catch (const core::ApiRequestError& error) {
+        co_return modules::ActionResult{false, failureText(error, u"薪资明细保存失败"_s), {}};
+    }
+    if (self)
+        reload();
+    co_return modules::ActionResult{true, existing ? u"薪资明细已更新"_s : u"薪资明细已保存"_s, {}};
 }
 
 void PayrollManagementPanel::openDetail(const SalaryRecord& record) {
-    auto* content = new QWidget;
-    auto* layout = new QVBoxLayout(content);
-    auto* subtitle = new QLabel(record.fromRun() ? u"历史自动核算数据仅作只读留存。"_s
-                                                 : u"此处展示已保存的薪资明细和实发金额。"_s);
-    layout->addWidget(subtitle);
-    const auto section = [layout](const QString& title,
-                                  const QList<std::pair<QString, QString>>& items) {
-        auto* heading = new QLabel(title);
-        heading->setObjectName(u"sectionTitle"_s);
-        layout->addWidget(heading);
-        auto* grid = new QGridLayout;
-        int index = 0;
-        for (const auto& [label, value] : items) {
-            grid->addWidget(new QLabel(label), index / 2, (index % 2) * 2);
-            grid->addWidget(new QLabel(value.isEmpty() ? u"-"_s : value), index / 2,
-                            (index % 2) * 2 + 1);
-            ++index;
-        }
-        layout->addLayout(grid);
+    modules::DetailPayload payload;
+    payload.pageKey = kSalaryPage.toString();
+    payload.pageTitle = u"薪资详情"_s;
+    payload.title = (record.employeeName.isEmpty() ? u"员工"_s : record.employeeName) + u" · "_s +
+                    (record.month.isEmpty() ? u"薪资明细"_s : record.month);
+    payload.subtitle = record.fromRun() ? u"历史自动核算数据仅作只读留存。"_s
+                                        : u"此处展示已保存的薪资明细和实发金额。"_s;
+    payload.recordId = record.id;
+    payload.tone = record.isPaid() ? u"success"_s : u"warn"_s;
+    payload.tags = {record.isPaid() ? u"已发放"_s : u"待发放"_s};
+    const auto field = [](const QString& label, const QString& value) {
+        return modules::DetailField{label, label, value.isEmpty() ? u"-"_s : value, {}};
     };
-    section(u"员工与发放信息"_s,
-            {{u"员工"_s, record.employeeName},
-             {u"部门"_s, record.departmentName.isEmpty() ? u"未设置"_s : record.departmentName},
-             {u"薪资月份"_s, record.month},
-             {u"实发工资"_s, money(record.netPay)},
-             {u"发放状态"_s, record.isPaid() ? u"已发放"_s : u"待发放"_s},
-             {u"记录来源"_s, record.fromRun() ? u"历史核算记录"_s : u"手工录入"_s}});
-    QList<std::pair<QString, QString>> parts;
+    modules::DetailSection people{u"员工与发放信息"_s, {}, {}};
+    people.fields = {
+        field(u"员工"_s, record.employeeName),
+        field(u"部门"_s, record.departmentName.isEmpty() ? u"未设置"_s : record.departmentName),
+        field(u"薪资月份"_s, record.month),
+        field(u"实发工资"_s, money(record.netPay)),
+        field(u"发放状态"_s, record.isPaid() ? u"已发放"_s : u"待发放"_s),
+        field(u"记录来源"_s, record.fromRun() ? u"历史核算记录"_s : u"手工录入"_s)};
+    modules::DetailSection parts{u"薪资构成"_s, {}, {}};
     for (std::size_t i = 0; i < record.components.size(); ++i)
-        parts.append({salaryComponents()[i].label, money(record.components[i])});
-    section(u"薪资构成"_s, parts);
-    section(u"备注与时间"_s, {{u"备注"_s, record.remark.isEmpty() ? u"无"_s : record.remark},
-                              {u"创建时间"_s, core::formatShanghaiDateTime(record.createdAt)},
-                              {u"最后更新"_s, core::formatShanghaiDateTime(record.updatedAt)}});
-    layout->addStretch(1);
-    const QString title = (record.employeeName.isEmpty() ? u"员工"_s : record.employeeName) +
-                          u" · "_s + (record.month.isEmpty() ? u"薪资明细"_s : record.month);
-    auto* dialog = ui::InWindowDialog::openWith(this, title, content, 760);
-    dialog->setClosesOnOutsideClick(true);
+        parts.fields.append(field(salaryComponents()[i].label, money(record.components[i])));
+    modules::DetailSection times{u"备注与时间"_s, {}, {}};
+    times.fields = {field(u"备注"_s, record.remark.isEmpty() ? u"无"_s : record.remark),
+                    field(record.fromRun() ? u"创建时间"_s : u"登记时间"_s,
+                          core::formatShanghaiDateTime(record.createdAt)),
+                    field(u"最后更新"_s, core::formatShanghaiDateTime(record.updatedAt))};
+    payload.sections = {people, parts, times};
+    if (m_context.isMainWindow() && modules::openModuleDetailWindow(m_context, payload))
+        return;
+    modules::openModuleDetailInPage(m_context, this, payload, {});
 }
 
 QCoro::Task<void> PayrollManagementPanel::pay(SalaryRecord record) {
+    return decide(std::move(record), SalaryDecision::Pay);
+}
+
+QCoro::Task<void> PayrollManagementPanel::remove(SalaryRecord record) {
+    return decide(std::move(record), SalaryDecision::Delete);
+}
+
+QCoro::Task<void> PayrollManagementPanel::decide(SalaryRecord record, SalaryDecision decision) {
     const QPointer<PayrollManagementPanel> self(this);
-    if (!userMay(u"salary.pay"_s)) {
-        ui::toastWarning(this, u"当前账号暂无确认发放权限"_s);
+    const bool paying = decision == SalaryDecision::Pay;
+    if (!userMay(paying ? u"salary.pay"_s : u"salary.delete"_s)) {
+        ui::toastWarning(this,
+                         paying ? u"当前账号暂无确认发放权限"_s : u"当前账号暂无删除薪资权限"_s);
         co_return;
     }
     const QString employee = record.employeeName.isEmpty() ? u"该员工"_s : record.employeeName;
     ui::ConfirmOptions options;
-    options.title = u"确认薪资已发放"_s;
-    options.message =
-        u"确认 %1 %2 的薪资 %3 已发放？确认后将同步一笔薪资支出记录，且不能再修改或删除。"_s.arg(
-            employee, record.month, money(record.netPay));
-    options.confirmText = u"确认已发放"_s;
     options.danger = true;
-    const bool confirmed = co_await ui::ConfirmBox::ask(this, options);
+    if (paying) {
+        options.title = u"确认薪资已发放"_s;
+        options.message =
+            u"确认 %1 %2 的薪资 %3 已发放？确认后将同步一笔薪资支出记录，且不能再修改或删除。"_s
+                .arg(employee, record.month, money(record.netPay));
+        options.confirmText = u"确认已发放"_s;
+    } else {
+        options.title = u"删除薪资记录"_s;
+        options.message = u"确定删除 %1 %2 的薪资记录吗？"_s.arg(employee, record.month);
+        options.confirmText = u"确认删除"_s;
+    }
+    const bool confirmed = co_await modules::askConfirmation(this, m_context, options);
     if (!self || !confirmed)
         co_return;
     FinanceStore& store = m_store;
     try {
-        co_await store.paySalary(record.id);
+        if (paying)
+            co_await store.paySalary(record.id);
+        else
+            co_await store.deleteSalary(record.id);
     } catch (const core::ApiRequestError& error) {
         if (self)
-            ui::toastWarning(this, failureText(error, u"确认发放失败"_s));
+            ui::toastWarning(
+                this, failureText(error, paying ? u"确认发放失败"_s : u"删除薪资记录失败"_s));
         co_return;
     }
     if (!self)
         co_return;
-    ui::toastSuccess(this, u"薪资已标记为已发放，并同步至收支明细"_s);
-    reload();
-}
-
-QCoro::Task<void> PayrollManagementPanel::remove(SalaryRecord record) {
-    const QPointer<PayrollManagementPanel> self(this);
-    if (!userMay(u"salary.delete"_s)) {
-        ui::toastWarning(this, u"当前账号暂无删除薪资权限"_s);
-        co_return;
-    }
-    ui::ConfirmOptions options;
-    options.title = u"删除薪资记录"_s;
-    options.message = u"确定删除 %1 %2 的薪资记录吗？"_s.arg(
-        record.employeeName.isEmpty() ? u"该员工"_s : record.employeeName, record.month);
-    options.confirmText = u"确认删除"_s;
-    options.danger = true;
-    const bool confirmed = co_await ui::ConfirmBox::ask(this, options);
-    if (!self || !confirmed)
-        co_return;
-    FinanceStore& store = m_store;
-    try {
-        co_await store.deleteSalary(record.id);
-    } catch (const core::ApiRequestError& error) {
-        if (self)
-            ui::toastWarning(this, failureText(error, u"删除薪资记录失败"_s));
-        co_return;
-    }
-    if (!self)
-        co_return;
-    ui::toastSuccess(this, u"薪资记录已删除"_s);
+    ui::toastSuccess(this,
+                     paying ? u"薪资已标记为已发放，并同步至收支明细"_s : u"薪资记录已删除"_s);
     reload();
 }
 

@@ -2,7 +2,10 @@
 
 #include "client/finance/payroll.h"
 
+#include "client/modules/dialogs/action_dialog_payload.h"
+
 #include <QCoro/QCoroTask>
+#include <QJsonObject>
 #include <QWidget>
 
 namespace xianyue::core {
@@ -40,6 +43,11 @@ private:
     void showRecords();
     void onRowAction(const QString& key, int row);
     void openDetail(const SalaryRecord& record);
+    // Saves the salary form's values, from its window or from the page.
+    QCoro::Task<modules::ActionResult> saveSalary(modules::ActionDialogPayload dialog,
+                                                  QJsonObject values);
+    enum class SalaryDecision { Pay, Delete };
+    QCoro::Task<void> decide(SalaryRecord record, SalaryDecision decision);
     bool userMay(const QString& code) const;
     QList<std::pair<QString, QString>> filterQuery(bool paging) const;
 
