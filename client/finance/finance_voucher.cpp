@@ -38,19 +38,11 @@ QString statusLabel(const QString& status) {
     return u"未知状态"_s;
 }
 
-QString paymentMethodLabel(const QJsonObject& record) {
+QString methodLabelOf(const QJsonObject& record) {
     if (const QString label = textOf(record, {u"payment_method_label"}); !label.isEmpty())
         return label;
-    static const QList<QPair<QString, QString>> labels = {
-        {u"cash"_s, u"现金"_s},        {u"wechat"_s, u"微信支付"_s},
-        {u"alipay"_s, u"支付宝"_s},    {u"bank_transfer"_s, u"银行转账"_s},
-        {u"credit_card"_s, u"刷卡"_s}, {u"other"_s, u"其他"_s}};
-    const QString method = textOf(record, {u"payment_method"});
-    for (const auto& [code, label] : labels) {
-        if (code == method)
-            return label;
-    }
-    return u"-"_s;
+    const QString label = paymentMethodLabel(textOf(record, {u"payment_method"}));
+    return label.isEmpty() ? u"-"_s : label;
 }
 
 QString accountText(const QJsonValue& value) {
@@ -64,6 +56,18 @@ QString accountText(const QJsonValue& value) {
 }
 
 }  // namespace
+
+QString paymentMethodLabel(const QString& method) {
+    static const QList<QPair<QString, QString>> labels = {
+        {u"cash"_s, u"现金"_s},        {u"wechat"_s, u"微信支付"_s},
+        {u"alipay"_s, u"支付宝"_s},    {u"bank_transfer"_s, u"银行转账"_s},
+        {u"credit_card"_s, u"刷卡"_s}, {u"other"_s, u"其他"_s}};
+    for (const auto& [code, label] : labels) {
+        if (code == method)
+            return label;
+    }
+    return {};
+}
 
 QString voucherDay(const QString& value) {
     const QString text = value.trimmed();
@@ -100,7 +104,7 @@ VoucherSheet buildVoucherSheet(const QJsonObject& record, const QDateTime& now) 
         {u"收支类型"_s, income ? u"收入"_s : u"支出"_s},
         {u"状态"_s, statusLabel(textOf(record, {u"status"}))},
         {u"分类"_s, orDash(textOf(record, {u"category_name"}))},
-        {u"支付方式"_s, paymentMethodLabel(record)},
+        {u"支付方式"_s, methodLabelOf(record)},
         {income ? u"收款账户"_s : u"付款账户"_s,
          orDash(accountText(record.value(income ? u"receiving_account"_s : u"payment_account"_s)))},
         {u"项目"_s, orDash(textOf(record, {u"project_name", u"product_name"}))},

@@ -28,6 +28,9 @@ struct VoucherSheet {
     QString printedLine;
 };
 
+// "现金", "银行转账", ...; empty for an unknown method.
+QString paymentMethodLabel(const QString& method);
+
 // A "YYYY-MM-DD" text as it is; any other time as its Shanghai day; unreadable as it is; empty
 // as "-".
 QString voucherDay(const QString& value);

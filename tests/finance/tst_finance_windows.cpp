@@ -13,6 +13,7 @@
 #include "client/finance/views/payroll_panel.h"
 #include "client/modules/dialogs/module_action_dialog.h"
 #include "client/modules/dialogs/module_action_window.h"
+#include "client/ui/accessibility_check.h"
 #include "client/ui/form_builder.h"
 #include "tests/app/shell/host_fixture.h"
 
@@ -20,6 +21,8 @@
 #include <QAccessibleActionInterface>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
+#include <QPainter>
 #include <QPrinter>
 #include <QPushButton>
 
@@ -30,6 +33,15 @@ using host_fixture::viewIn;
 using host_fixture::windowLabelStartingWith;
 
 namespace {
+
+// Saves a picture of a window when XIANYUE_SNAPSHOTS names a folder.
+void snapshot(QWidget* view, const QString& name) {
+    const QByteArray folder = qgetenv("XIANYUE_SNAPSHOTS");
+    if (folder.isEmpty() || !view)
+        return;
+    QTest::qWait(100);
+    view->window()->grab().save(QString::fromLocal8Bit(folder) + u'/' + name + u".png"_s);
+}
 
 void press(QWidget* control) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(control);
@@ -82,6 +94,8 @@ void FinanceWindowsTest::detailFetchesTheRecordAndPrintsItsVoucher() {
     QTRY_VERIFY_WITH_TIMEOUT((detail = viewIn<FinanceDetailDialog>(*m_program.host, label)), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(detail->recordLoaded(), 20000);
     QVERIFY(detail->printButton()->isEnabled());
+    QCOMPARE(ui::accessibilityFindings(detail).join(u"\n"_s), QString());
+    snapshot(detail, u"finance-detail"_s);
 
     QTemporaryDir files;
     QStringList printed;
@@ -99,6 +113,19 @@ void FinanceWindowsTest::detailFetchesTheRecordAndPrintsItsVoucher() {
     QCOMPARE(printed.size(), 2);
     for (const QString& file : printed)
         QVERIFY2(QFileInfo(file).size() > 1000, qPrintable(file));
+    if (const QByteArray folder = qgetenv("XIANYUE_SNAPSHOTS"); !folder.isEmpty()) {
+        // The A4 sheet at 4 dots per millimetre, to look at.
+        QImage page(297 * 4, 210 * 4, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter painter(&page);
+        const auto record =
+            testing::finish(m_program.context().store<FinanceStore>().financialRecord(row.id));
+        QVERIFY(record.value);
+        paintVoucherSheet(painter, buildVoucherSheet(*record.value, QDateTime::currentDateTime()),
+                          voucherLayout(VoucherPaper::A4), 4);
+        painter.end();
+        page.save(QString::fromLocal8Bit(folder) + u"/finance-voucher-a4.png"_s);
+    }
 
     press(detail->closeButton());
     QTRY_VERIFY_WITH_TIMEOUT(!m_program.host->windows().window(label), 10000);
@@ -114,6 +141,8 @@ void FinanceWindowsTest::correctionReachesTheOrder() {
     QTRY_VERIFY_WITH_TIMEOUT(
         (correction = viewIn<FinanceOrderCorrectionDialog>(*m_program.host, label)), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(correction->isLoaded(), 20000);
+    QCOMPARE(ui::accessibilityFindings(correction).join(u"\n"_s), QString());
+    snapshot(correction, u"finance-order-correction"_s);
     correction->form()->setValue(u"remark"_s, u"财务窗口修正备注"_s);
     correction->form()->setValue(u"correction_reason"_s, u"销售录入备注有误"_s);
     press(correction->saveButton());

@@ -47,6 +47,7 @@ FinanceOrderCorrectionDialog::FinanceOrderCorrectionDialog(core::WindowContext& 
 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
+    scroll->setAccessibleName(u"订单信息表单"_s);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* body = new QWidget(scroll);
     auto* bodyLayout = new QVBoxLayout(body);
