@@ -69,6 +69,11 @@ QString paymentMethodLabel(const QString& method) {
     return {};
 }
 
+QString paymentMethodText(const QString& method) {
+    const QString label = paymentMethodLabel(method);
+    return label.isEmpty() ? method : label;
+}
+
 QString voucherDay(const QString& value) {
     const QString text = value.trimmed();
     if (text.isEmpty())

@@ -30,6 +30,8 @@ struct VoucherSheet {
 
 // "现金", "银行转账", ...; empty for an unknown method.
 QString paymentMethodLabel(const QString& method);
+// The label of a known method, else the text as the service wrote it.
+QString paymentMethodText(const QString& method);
 
 // A "YYYY-MM-DD" text as it is; any other time as its Shanghai day; unreadable as it is; empty
 // as "-".

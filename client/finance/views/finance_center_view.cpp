@@ -9,6 +9,7 @@
 #include "client/core/window/window_context.h"
 #include "client/finance/finance_gateway.h"
 #include "client/finance/finance_store.h"
+#include "client/finance/finance_voucher.h"
 #include "client/finance/views/finance_business_action.h"
 #include "client/finance/views/finance_dialog_window.h"
 #include "client/modules/export/csv_builder.h"
@@ -181,6 +182,8 @@ ui::TableCell cellOf(const FinanceRow& row, const QString& key) {
                 reconciliationTone(row.reconciliationStatus)};
     if (key == u"type"_s)
         return {recordTypeLabel(row.type)};
+    if (key == u"paymentMethod"_s)
+        return {orDash(paymentMethodText(row.paymentMethod))};
     if (key == u"title"_s) {
         QStringList second = {row.id};
         if (!row.subtitle.isEmpty())
@@ -202,7 +205,6 @@ ui::TableCell cellOf(const FinanceRow& row, const QString& key) {
         {u"invoiceType"_s, &FinanceRow::invoiceType},
         {u"orderNo"_s, &FinanceRow::orderNo},
         {u"employeeName"_s, &FinanceRow::employeeName},
-        {u"paymentMethod"_s, &FinanceRow::paymentMethod},
         {u"businessStatus"_s, &FinanceRow::businessStatus},
         {u"financeStatus"_s, &FinanceRow::financeStatus},
         {u"remark"_s, &FinanceRow::remark},

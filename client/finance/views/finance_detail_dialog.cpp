@@ -52,12 +52,6 @@ QFrame* card(QWidget* parent) {
     return frame;
 }
 
-// The method's name when it is a known code, else as the service wrote it.
-QString methodText(const QString& method) {
-    const QString label = paymentMethodLabel(method);
-    return label.isEmpty() ? method : label;
-}
-
 QString typeLabel(const FinanceRow& row) {
     if (row.kind == RowKind::PayableBill)
         return u"应付"_s;
@@ -191,7 +185,7 @@ void FinanceDetailDialog::rebuild() {
         {u"本次金额"_s, moneyText(row.amount)},
         {u"业务日期"_s, orDash(row.date)},
         {u"财务分类"_s, orDash(row.category)},
-        {u"支付方式"_s, orDash(methodText(row.paymentMethod))}};
+        {u"支付方式"_s, orDash(paymentMethodText(row.paymentMethod))}};
     for (const auto& [name, value] : keyFigures) {
         QFrame* figure = card(m_body);
         auto* figureLayout = new QVBoxLayout(figure);
@@ -223,7 +217,7 @@ void FinanceDetailDialog::rebuild() {
         {u"负责员工"_s, row.employeeName},
         {u"操作员"_s, row.operatorName},
         {u"财务分类"_s, row.category},
-        {u"支付方式"_s, methodText(row.paymentMethod)},
+        {u"支付方式"_s, paymentMethodText(row.paymentMethod)},
         {u"票号 / 凭证号"_s, row.ticketNo},
         {u"经办 / 负责人"_s, row.owner},
         {u"说明"_s, row.remark}};
