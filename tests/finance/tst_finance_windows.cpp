@@ -83,6 +83,8 @@ void FinanceWindowsTest::initTestCase() {
     // The centre answers the windows only while it is shown in the main window.
     m_program.root->router().push(u"/finance/reconciliation"_s);
     QTRY_VERIFY_WITH_TIMEOUT(centre() && !centre()->rows().isEmpty(), 20000);
+    m_program.mainWindow->resize(1480, 900);
+    snapshot(centre(), u"finance-reconciliation-main-window"_s);
 }
 
 void FinanceWindowsTest::detailFetchesTheRecordAndPrintsItsVoucher() {
