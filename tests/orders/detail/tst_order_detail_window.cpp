@@ -17,7 +17,6 @@
 #include "client/enterprise/views/receipt_settings_editor.h"
 #include "client/modules/dialogs/module_detail_window.h"
 #include "client/modules/page/module_page_install.h"
-#include "client/orders/detail/detail_widgets.h"
 #include "client/orders/detail/order_detail_install.h"
 #include "client/orders/detail/order_detail_panel.h"
 #include "client/orders/detail/order_settlement_panel.h"
@@ -53,6 +52,8 @@ void snapshot(QWidget* widget, const QString& name) {
     QString folder = qEnvironmentVariable("XIANYUE_SNAPSHOT_DIR");
     if (!folder.isEmpty()) {
         QDir().mkpath(folder);
+        // Layouts settle on posted events; a grab straight away shows the old geometry.
+        QTest::qWait(100);
         widget->grab().save(folder + u'/' + name + u".png"_s);
     }
 }
