@@ -2,14 +2,8 @@
 // registers the command bridge and opens the windows; here the client is installed into it, with
 // every area's pages, dialog windows and relays, and the process runs until its last window closes.
 
+#include "client/app/areas/install_areas.h"
 #include "client/app/root/client_app.h"
-#include "client/app/shell/shell_setup.h"
-#include "client/customers/customer_install.h"
-#include "client/finance/views/finance_install.h"
-#include "client/enterprise/views/enterprise_install.h"
-#include "client/modules/page/module_page_install.h"
-#include "client/orders/detail/order_detail_install.h"
-#include "client/tours/views/tours_install.h"
 #include "host/host.h"
 #include "host/startup.h"
 
@@ -46,13 +40,7 @@ int main(int argc, char* argv[]) {
 
     host::Host host(context.config);
     xianyue::app::installClient(host);
-    xianyue::modules::installModulePage();
-    xianyue::tours::views::installTours();
-    xianyue::customers::installCustomers();
-    xianyue::finance::views::installFinance();
-    xianyue::orders::detail::installOrderDetail();
-    xianyue::enterprise::installEnterpriseSettings();
-    xianyue::app::setShellSetup(&xianyue::app::useEnterpriseBrand);
+    xianyue::app::installAreas();
 
     for (const host::WindowOptions& options : context.initialWindows) {
         QString error;

@@ -48,6 +48,7 @@ void ShellView::showRoute(const core::RouteState& route) {
     if (selection_.scrollsAsDocument) {
         scroll_ = new QScrollArea(this);
         scroll_->setObjectName(u"pageScroll"_s);
+        scroll_->setAccessibleName(route.title);
         scroll_->setFrameShape(QFrame::NoFrame);
         scroll_->setWidgetResizable(true);
         scroll_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

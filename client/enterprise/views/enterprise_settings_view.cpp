@@ -104,6 +104,7 @@ QString EnterpriseSettingsView::activeTab() const {
 
 QWidget* EnterpriseSettingsView::buildBasicTab() {
     auto* scroll = new QScrollArea(this);
+    scroll->setAccessibleName(u"企业信息"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* page = new QWidget(scroll);
@@ -131,7 +132,6 @@ QWidget* EnterpriseSettingsView::buildBasicTab() {
     m_logo->setFixedSize(96, 96);
     m_logo->setAlignment(Qt::AlignCenter);
     m_logo->setStyleSheet(u"border: 1px dashed #cbd5e1; border-radius: 8px; color: #94a3b8;"_s);
-    m_logo->setAccessibleName(u"企业标识"_s);
     logoRow->addWidget(m_logo);
     auto* logoSide = new QVBoxLayout();
     m_logoButton = pushButton(u"上传企业标识"_s, page);
@@ -169,6 +169,7 @@ QWidget* EnterpriseSettingsView::buildReceiptTab() {
     layout->setContentsMargins(0, 8, 0, 0);
     layout->setSpacing(20);
     auto* scroll = new QScrollArea(page);
+    scroll->setAccessibleName(u"小票打印设置"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto* left = new QWidget(scroll);
@@ -253,11 +254,14 @@ void EnterpriseSettingsView::refreshPreview() {
 void EnterpriseSettingsView::refreshLogo() {
     const QImage picture = logoPicture(m_info.logo);
     if (picture.isNull()) {
+        // The placeholder text is what a screen reader reads; only the picture needs a name.
         m_logo->setPixmap({});
         m_logo->setText(u"LOGO"_s);
+        m_logo->setAccessibleName(QString());
         return;
     }
     m_logo->setText({});
+    m_logo->setAccessibleName(u"企业标识"_s);
     m_logo->setPixmap(QPixmap::fromImage(
         picture.scaled(m_logo->size(), Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation)));
 }
