@@ -40,11 +40,11 @@ LoginView::LoginView(core::WindowContext& context, QWidget* parent)
         uR"(
         QWidget#loginView, QWidget#loginFormPane { background: #f4f7fc; }
         QFrame#loginCard { background: #ffffff; border: none; border-radius: 16px; }
-        QLabel#loginCardTitle { font-size: 24px; font-weight: 600; color: #111827; }
+        QLabel#loginCardTitle { font-size: 24px; font-weight: 500; color: #111827; }
         QLabel#loginCardSubtitle { font-size: 13px; color: #6b7688; }
         QFrame#loginCard QLineEdit { min-height: 40px; font-size: 14px; border-radius: 8px; }
         QPushButton#loginSubmit {
-            min-height: 42px; font-size: 15px; font-weight: 600; border-radius: 8px;
+            min-height: 42px; font-size: 15px; font-weight: 500; border-radius: 8px;
         }
         QToolButton#loginClose {
             color: #5b6678; background: transparent; border: none; border-radius: 6px;

@@ -69,7 +69,7 @@ private:
             painter.setPen(QColor(0x475569));
             QFont font = painter.font();
             font.setPixelSize(10);
-            font.setBold(true);
+            font.setWeight(QFont::Medium);
             painter.setFont(font);
             painter.drawText(QRectF(24, middle - 9, 28, 18), Qt::AlignCenter,
                              u"D%1"_s.arg(day + 1));
@@ -213,12 +213,12 @@ LoginVisualPane::LoginVisualPane(QWidget* parent) : QWidget(parent) {
     setStyleSheet(
         uR"(
         QLabel { background: transparent; color: #ffffff; }
-        QLabel#loginProductTitle { font-size: 22px; font-weight: 600; }
+        QLabel#loginProductTitle { font-size: 22px; font-weight: 500; }
         QLabel#loginProductSubtitle { font-size: 13px; color: #bfd3ff; }
-        QLabel#loginTagline { font-size: 22px; font-weight: 600; }
+        QLabel#loginTagline { font-size: 22px; font-weight: 500; }
         QLabel#loginTaglineDetail { font-size: 14px; color: #c7d7fb; }
         QFrame#loginDecorPanel { background: #ffffff; border: none; border-radius: 14px; }
-        QLabel#loginDecorTitle { color: #1f2937; font-size: 13px; font-weight: 600; }
+        QLabel#loginDecorTitle { color: #1f2937; font-size: 13px; font-weight: 500; }
         QLabel#loginDecorGlyph { background: #eef4ff; border-radius: 6px; }
         QLabel#loginChip {
             color: #ffffff; font-size: 12px; font-weight: 500;
