@@ -791,6 +791,28 @@ void DataTable::onSortIndicatorChanged(int column, Qt::SortOrder order) {
     Q_EMIT sortRequested(column, order);
 }
 
+QMenu* DataTable::openSortMenu(int column) {
+    using namespace Qt::StringLiterals;
+    auto* menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString title = headerText(column).trimmed();
+    menu->setAccessibleName(u"排序“%1”"_s.arg(title));
+    const auto sortBy = [this, column](Qt::SortOrder order) {
+        onSortIndicatorChanged(column, order);
+    };
+    QAction* ascending = menu->addAction(u"按“%1”升序"_s.arg(title));
+    connect(ascending, &QAction::triggered, this, [sortBy] { sortBy(Qt::AscendingOrder); });
+    QAction* descending = menu->addAction(u"按“%1”降序"_s.arg(title));
+    connect(descending, &QAction::triggered, this, [sortBy] { sortBy(Qt::DescendingOrder); });
+    QAction* clear = menu->addAction(u"取消排序"_s);
+    clear->setEnabled(m_sortColumn >= 0);
+    connect(clear, &QAction::triggered, this,
+            [this] { onSortIndicatorChanged(-1, Qt::AscendingOrder); });
+    const QRect cell = visualRect(currentIndex());
+    menu->popup(viewport()->mapToGlobal(cell.isValid() ? cell.bottomLeft() : QPoint()));
+    return menu;
+}
+
 // ---------------------------------------------------------------- selection
 
 void DataTable::setSelectable(bool selectable) {
@@ -1075,6 +1097,14 @@ void DataTable::keyPressEvent(QKeyEvent* event) {
     const QModelIndex current = currentIndex();
     // Keypad Enter arrives with the keypad modifier; it opens a row like Return.
     const Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    // The menu key or Shift+F10 offers the current column's sorting, which a mouse finds in
+    // the header.
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier);
+    if (menuKey && current.isValid() && m_sortable.contains(current.column())) {
+        openSortMenu(current.column());
+        return;
+    }
     if (current.isValid() && modifiers == Qt::NoModifier) {
         if (event->key() == Qt::Key_Space && m_selectable) {
             toggleRow(current.row());

@@ -12,6 +12,8 @@
 class QCheckBox;
 class QLabel;
 
+class QMenu;
+
 namespace xianyue::ui {
 
 class LoadingOverlay;
@@ -103,6 +105,9 @@ public:
     void setColumnSortable(int column, bool sortable);
     // Shows a sort without asking the owner to sort (e.g. the sort the last load used).
     void setSortIndicator(int column, Qt::SortOrder order);
+    // The current column's sorting as a menu (what the menu key and Shift+F10 open): ascending,
+    // descending, and clearing the sort. Only for sortable columns; the menu closes itself.
+    QMenu* openSortMenu(int column);
     int sortColumn() const { return m_sortColumn; }
     Qt::SortOrder sortOrder() const { return m_sortOrder; }
 

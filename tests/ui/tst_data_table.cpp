@@ -131,6 +131,8 @@ private Q_SLOTS:
     void screenReaderActsLikeTheMouse();
     void tabLeavesTheTable();
     void sortAsksOwner();
+    void sortFromTheKeyboard_data();
+    void sortFromTheKeyboard();
     void emptyTextAndLoading();
     void columnsFillTheWidth_data();
     void columnsFillTheWidth();
@@ -600,6 +602,51 @@ void DataTableTest::sortAsksOwner() {
     QCOMPARE(header->sortIndicatorSection(), 0);
     // The table never sorts the model itself.
     QCOMPARE(f.model.rowAt(0).id, QStringLiteral("0"));
+}
+
+void DataTableTest::sortFromTheKeyboard_data() {
+    QTest::addColumn<int>("key");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<int>("entry");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("order");
+    QTest::newRow("menu key, ascending")
+        << int(Qt::Key_Menu) << int(Qt::NoModifier) << 0 << 2 << int(Qt::AscendingOrder);
+    QTest::newRow("shift+F10, descending")
+        << int(Qt::Key_F10) << int(Qt::ShiftModifier) << 1 << 2 << int(Qt::DescendingOrder);
+    QTest::newRow("clearing") << int(Qt::Key_Menu) << int(Qt::NoModifier) << 2 << -1
+                              << int(Qt::AscendingOrder);
+}
+
+void DataTableTest::sortFromTheKeyboard() {
+    QFETCH(int, key);
+    QFETCH(int, modifiers);
+    QFETCH(int, entry);
+    QFETCH(int, column);
+    QFETCH(int, order);
+    Fixture f(10, 10);
+    f.table.setColumnSortable(2, true);
+    f.table.setSortIndicator(2, Qt::AscendingOrder);
+    QSignalSpy requested(&f.table, &DataTable::sortRequested);
+    f.table.setFocus();
+    // A column that does not sort offers no menu.
+    f.table.setCurrentIndex(f.model.index(1, 3));
+    QTest::keyClick(&f.table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QVERIFY(!f.table.findChild<QMenu*>());
+    f.table.setCurrentIndex(f.model.index(1, 2));
+    QTest::keyClick(&f.table, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+    QMenu* menu = nullptr;
+    QTRY_VERIFY((menu = f.table.findChild<QMenu*>()) && menu->isVisible());
+    // The entry is chosen the way a screen reader does.
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+    QVERIFY(face && face->child(entry));
+    QAccessibleInterface* item = face->child(entry);
+    item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    QTRY_COMPARE(requested.count(), 1);
+    QCOMPARE(requested.first().at(0).toInt(), column);
+    if (column >= 0)
+        QCOMPARE(requested.first().at(1).value<Qt::SortOrder>(), Qt::SortOrder(order));
+    QCOMPARE(f.table.sortColumn(), column);
 }
 
 void DataTableTest::emptyTextAndLoading() {
