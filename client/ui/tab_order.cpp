@@ -41,6 +41,39 @@ bool insideAnotherStop(const QWidget* w, const QWidget* container) {
 
 }  // namespace
 
+QStringList tabOrderJumps(QWidget* root) {
+    // Rows count as the same line within this many pixels.
+    constexpr int kSameLine = 12;
+    QStringList jumps;
+    const QWidget* previous = nullptr;
+    QRect previousRect;
+    for (QWidget* w : stopsInside(root, root)) {
+        if (!w->isVisibleTo(root) || !w->isEnabled() || insideAnotherStop(w, root) ||
+            qobject_cast<const QScrollArea*>(w))
+            continue;
+        const QRect rect(w->mapTo(root, QPoint(0, 0)), w->size());
+        if (rect.isEmpty())
+            continue;
+        if (previous) {
+            const bool upward = rect.top() < previousRect.top() - kSameLine;
+            const bool sameColumns =
+                rect.left() < previousRect.right() && previousRect.left() < rect.right();
+            if (upward && sameColumns) {
+                const auto name = [](const QWidget* control) {
+                    const QString accessible = control->accessibleName();
+                    return QStringLiteral("%1 \"%2\"")
+                        .arg(QString::fromLatin1(control->metaObject()->className()),
+                             accessible.isEmpty() ? control->objectName() : accessible);
+                };
+                jumps.append(name(previous) + QStringLiteral(" -> ") + name(w));
+            }
+        }
+        previous = w;
+        previousRect = rect;
+    }
+    return jumps;
+}
+
 bool isTabStop(const QWidget* w) {
     return (w->focusPolicy() & Qt::TabFocus) && !w->focusProxy();
 }

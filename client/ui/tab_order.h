@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 
 class QWidget;
 
@@ -15,6 +16,11 @@ void placeInTabOrder(QWidget* container, const QList<QWidget*>& controls);
 // right. A control's own inner stops (a table's "全选", a select's tag marks) stay right after it.
 // Hidden controls keep their place.
 void orderTabsAsSeen(QWidget* container);
+
+// Tab steps under root that jump back up the screen within the same columns (e.g. from the pager
+// to a header button), one line each; empty when Tab moves as the eye reads. A step up into
+// another column (a form's second column, a side panel) is not a jump.
+QStringList tabOrderJumps(QWidget* root);
 
 // Whether Tab stops at w itself (not at a widget it hands its focus to).
 bool isTabStop(const QWidget* w);

@@ -1,14 +1,26 @@
 // Every page of the program, as the demo administrator sees it in the main window: each page
-// opens from its address, and a screen reader would read it right (every control named, no
-// name hiding a label's text, every value control exposing what it shows).
+// opens from its address, a screen reader would read it right (every control named, no name
+// hiding a label's text, every value control exposing what it shows), and Tab moves through it
+// as the eye reads.
 
 #include "client/app/areas/install_areas.h"
 #include "client/core/access/route_table.h"
 #include "client/ui/accessibility_check.h"
+#include "client/ui/tab_order.h"
 #include "tests/app/shell/host_fixture.h"
 
 using namespace Qt::Literals::StringLiterals;
 using namespace xianyue;
+
+namespace {
+
+// The page the shell shows, without the shell's menu around it.
+QWidget* pageOf(QWidget* window) {
+    QWidget* page = window->findChild<QWidget*>(u"pageRoot"_s);
+    return page ? page : window;
+}
+
+}  // namespace
 
 class EveryPageTest : public QObject {
     Q_OBJECT
@@ -38,6 +50,8 @@ private Q_SLOTS:
             QTest::qWait(250);
             for (const QString& finding : ui::accessibilityFindings(m_program.mainWindow))
                 failures.append(route.path + u": "_s + finding);
+            for (const QString& jump : ui::tabOrderJumps(pageOf(m_program.mainWindow)))
+                failures.append(route.path + u": Tab jumps back "_s + jump);
         }
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
     }
