@@ -8,6 +8,7 @@
 #include "client/finance/views/finance_install.h"
 #include "client/enterprise/views/enterprise_install.h"
 #include "client/modules/page/module_page_install.h"
+#include "client/office/views/office_install.h"
 #include "client/orders/detail/order_detail_install.h"
 #include "client/tours/views/tours_install.h"
 #include "host/host.h"
@@ -52,6 +53,7 @@ int main(int argc, char* argv[]) {
     xianyue::finance::views::installFinance();
     xianyue::orders::detail::installOrderDetail();
     xianyue::enterprise::installEnterpriseSettings();
+    xianyue::office::installOffice();
     xianyue::app::setShellSetup(&xianyue::app::useEnterpriseBrand);
 
     for (const host::WindowOptions& options : context.initialWindows) {
