@@ -3,6 +3,8 @@
 #include "client/core/routing/page_view_registry.h"
 #include "client/office/views/approval_management_view.h"
 #include "client/office/views/approval_window_view.h"
+#include "client/office/views/leave_quota_management_view.h"
+#include "client/office/views/leave_quota_window_view.h"
 
 namespace xianyue::office {
 namespace {
@@ -14,6 +16,10 @@ QHash<QString, QString> routeQueryOf(const core::PageViewRequest& request) {
     return query;
 }
 
+QWidget* createLeaveQuotas(const core::PageViewRequest& request) {
+    return new LeaveQuotaManagementView(*request.context, request.parent);
+}
+
 QWidget* createApprovals(const core::PageViewRequest& request) {
     return new ApprovalManagementView(*request.context, routeQueryOf(request), request.parent);
 }
@@ -22,7 +28,9 @@ QWidget* createApprovals(const core::PageViewRequest& request) {
 
 void installOffice() {
     core::PageViewRegistry::shared().add(core::PageView::ApprovalManagement, &createApprovals);
+    core::PageViewRegistry::shared().add(core::PageView::LeaveQuotaManagement, &createLeaveQuotas);
     registerApprovalWindow();
+    registerLeaveQuotaWindow();
 }
 
 }  // namespace xianyue::office
