@@ -5,6 +5,7 @@
 #include "client/office/views/approval_window_view.h"
 #include "client/office/views/leave_quota_management_view.h"
 #include "client/office/views/leave_quota_window_view.h"
+#include "client/office/views/work_report_management_view.h"
 
 namespace xianyue::office {
 namespace {
@@ -20,6 +21,10 @@ QWidget* createLeaveQuotas(const core::PageViewRequest& request) {
     return new LeaveQuotaManagementView(*request.context, request.parent);
 }
 
+QWidget* createWorkReports(const core::PageViewRequest& request) {
+    return new WorkReportManagementView(*request.context, request.parent);
+}
+
 QWidget* createApprovals(const core::PageViewRequest& request) {
     return new ApprovalManagementView(*request.context, routeQueryOf(request), request.parent);
 }
@@ -29,6 +34,7 @@ QWidget* createApprovals(const core::PageViewRequest& request) {
 void installOffice() {
     core::PageViewRegistry::shared().add(core::PageView::ApprovalManagement, &createApprovals);
     core::PageViewRegistry::shared().add(core::PageView::LeaveQuotaManagement, &createLeaveQuotas);
+    core::PageViewRegistry::shared().add(core::PageView::WorkReportManagement, &createWorkReports);
     registerApprovalWindow();
     registerLeaveQuotaWindow();
 }
