@@ -43,6 +43,16 @@ QStringList toasts(QWidget* anchor) {
     return ui::ToastStack::of(anchor)->messages();
 }
 
+// Saves a picture of a view when XIANYUE_SNAPSHOTS names a folder (to look at, not to compare).
+void snapshot(QWidget& view, const QString& name, QSize size = {1368, 900}) {
+    if (const QByteArray folder = qgetenv("XIANYUE_SNAPSHOTS"); !folder.isEmpty()) {
+        view.resize(size);
+        view.show();
+        QTest::qWait(100);
+        view.grab().save(QString::fromLocal8Bit(folder) + u'/' + name + u".png"_s);
+    }
+}
+
 QString typeIdByCode(const QList<ApprovalType>& types, const QString& code) {
     for (const ApprovalType& type : types) {
         if (type.code == code)
@@ -104,6 +114,7 @@ void ApprovalPagesTest::staffSubmitsWithAnAttachment() {
     ApprovalManagementView page(main, {});
     QTRY_VERIFY_WITH_TIMEOUT(!page.records().isEmpty(), 15000);
     QVERIFY(page.createButton());
+    snapshot(page, u"approvals"_s);
     {
         // A load hands out the types and keeps them.
         const auto loaded = testing::finish(main.store<ApprovalStore>().loadTypes());
@@ -142,6 +153,7 @@ void ApprovalPagesTest::staffSubmitsWithAnAttachment() {
     form->form()->setValue(u"amount"_s, 1880.5);
     QVERIFY(form->attachments()->addFile(
         ui::ChosenFile{u"场地报价单.txt"_s, u"text/plain"_s, QByteArray("quote: 1880.50\n")}));
+    snapshot(window, u"approval-create"_s, {900, 800});
     press(form->submitButton());
 
     QTRY_VERIFY_WITH_TIMEOUT(
@@ -199,6 +211,7 @@ void ApprovalPagesTest::adminApprovesFromTheWindow() {
     QCOMPARE(detail->record().remark, u"票据齐全"_s);
     QVERIFY(!detail->approveButton()->isVisible());
     QVERIFY(detail->shownTexts().join(u' ').contains(u"审批通过"_s));
+    snapshot(window, u"approval-detail"_s, {900, 800});
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(page.records().cbegin(), page.records().cend(),
                                          [&record](const ApprovalRecord& entry) {
                                              return entry.id == record.id &&
@@ -258,6 +271,7 @@ void ApprovalPagesTest::typeSettingsSaveThroughTheWindow() {
     window.show();
     ApprovalTypeSettingDialog* settings = window.typeDialog();
     QVERIFY(settings);
+    snapshot(window, u"approval-types"_s, {980, 760});
     settings->form()->setValue(u"name"_s, u"用车申请"_s);
     settings->form()->setValue(u"code"_s, u"Vehicle_Apply"_s);
     press(settings->saveButton());

@@ -38,6 +38,16 @@ QStringList toasts(QWidget* anchor) {
     return ui::ToastStack::of(anchor)->messages();
 }
 
+// Saves a picture of a view when XIANYUE_SNAPSHOTS names a folder (to look at, not to compare).
+void snapshot(QWidget& view, const QString& name, QSize size = {1368, 900}) {
+    if (const QByteArray folder = qgetenv("XIANYUE_SNAPSHOTS"); !folder.isEmpty()) {
+        view.resize(size);
+        view.show();
+        QTest::qWait(100);
+        view.grab().save(QString::fromLocal8Bit(folder) + u'/' + name + u".png"_s);
+    }
+}
+
 }  // namespace
 
 class LeaveQuotasTest : public QObject {
@@ -193,6 +203,7 @@ void LeaveQuotasTest::adminGrantsFromTheWindow() {
     form->picker()->setSelectedOptions({form->picker()->results().first()});
     form->form()->setValue(u"type"_s, u"maternity"_s);
     form->form()->setValue(u"total_days"_s, 98.5);
+    snapshot(window, u"leave-quota-form"_s, {620, 680});
     press(form->saveButton());
     QTRY_VERIFY_WITH_TIMEOUT(toasts(&window).contains(u"配额已保存"_s), 15000);
 
@@ -201,6 +212,7 @@ void LeaveQuotasTest::adminGrantsFromTheWindow() {
     page.frame()->controller()->restart();
     QTRY_VERIFY_WITH_TIMEOUT(findQuota(page, u"许知夏"_s, 2031, u"maternity"_s) != nullptr, 15000);
     QCOMPARE(findQuota(page, u"许知夏"_s, 2031, u"maternity"_s)->totalDays, 98.5);
+    snapshot(page, u"leave-quotas"_s);
 }
 
 void LeaveQuotasTest::adminBatchSetsAndAdjusts() {

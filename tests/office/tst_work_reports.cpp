@@ -35,6 +35,16 @@ QStringList toasts(QWidget* anchor) {
     return ui::ToastStack::of(anchor)->messages();
 }
 
+// Saves a picture of a view when XIANYUE_SNAPSHOTS names a folder (to look at, not to compare).
+void snapshot(QWidget& view, const QString& name, QSize size = {1368, 900}) {
+    if (const QByteArray folder = qgetenv("XIANYUE_SNAPSHOTS"); !folder.isEmpty()) {
+        view.resize(size);
+        view.show();
+        QTest::qWait(100);
+        view.grab().save(QString::fromLocal8Bit(folder) + u'/' + name + u".png"_s);
+    }
+}
+
 }  // namespace
 
 class WorkReportsTest : public QObject {
@@ -195,6 +205,7 @@ void WorkReportsTest::adminReviewsAndDeletesTheLastPagesReport() {
     WorkReportManagementView page(main);
     QTRY_VERIFY_WITH_TIMEOUT(page.reports().size() == 10, 15000);
     QCOMPARE(page.frame()->listTitle()->text(), u"员工工作报表列表"_s);
+    snapshot(page, u"work-reports"_s);
     // Everyone's reports: the staff member's weekly report is among them, and its detail loads.
     WorkReportQuery everything;
     everything.perPage = 50;
