@@ -6,6 +6,7 @@
 #include "service/files/file_routes.h"
 #include "service/finance/finance_routes.h"
 #include "service/finance/finance_seed.h"
+#include "service/office/office_routes.h"
 #include "service/orders/order_routes.h"
 #include "service/orders/order_form_routes.h"
 #include "service/orders/order_settlement_routes.h"
@@ -26,6 +27,7 @@ void registerServiceModules(ServiceContext& context) {
     addOrderSeeders(context.seeds());
     addCustomerSeeders(context.seeds());
     addFinanceSeeders(context.seeds());
+    addOfficeSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -39,6 +41,7 @@ void registerServiceModules(ServiceContext& context) {
     registerSalaryRoutes(context);
     registerEnterpriseRoutes(context);
     registerOrderSettlementRoutes(context);
+    registerOfficeRoutes(context);
 }
 
 }  // namespace xianyue::service

@@ -5,6 +5,7 @@
 #include "client/enterprise/views/enterprise_install.h"
 #include "client/finance/views/finance_install.h"
 #include "client/modules/page/module_page_install.h"
+#include "client/office/views/office_install.h"
 #include "client/orders/detail/order_detail_install.h"
 #include "client/tours/views/tours_install.h"
 
@@ -17,6 +18,7 @@ void installAreas() {
     finance::views::installFinance();
     orders::detail::installOrderDetail();
     enterprise::installEnterpriseSettings();
+    office::installOffice();
     setShellSetup(&useEnterpriseBrand);
 }
 
