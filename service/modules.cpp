@@ -9,6 +9,7 @@
 #include "service/orders/order_routes.h"
 #include "service/orders/order_form_routes.h"
 #include "service/orders/order_settlement_routes.h"
+#include "service/orders/payment_intent_routes.h"
 #include "service/seed/customer_seed.h"
 #include "service/seed/demo_seed.h"
 #include "service/seed/order_seed.h"
@@ -39,6 +40,7 @@ void registerServiceModules(ServiceContext& context) {
     registerSalaryRoutes(context);
     registerEnterpriseRoutes(context);
     registerOrderSettlementRoutes(context);
+    registerPaymentIntentRoutes(context);
 }
 
 }  // namespace xianyue::service
