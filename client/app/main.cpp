@@ -3,12 +3,14 @@
 // every area's pages, dialog windows and relays, and the process runs until its last window closes.
 
 #include "client/app/root/client_app.h"
+#include "client/app/shell/app_shell.h"
 #include "client/app/shell/shell_setup.h"
 #include "client/customers/customer_install.h"
-#include "client/finance/views/finance_install.h"
 #include "client/enterprise/views/enterprise_install.h"
+#include "client/finance/views/finance_install.h"
 #include "client/modules/page/module_page_install.h"
 #include "client/orders/detail/order_detail_install.h"
+#include "client/orders/payment/order_online_payment_window.h"
 #include "client/tours/views/tours_install.h"
 #include "host/host.h"
 #include "host/startup.h"
@@ -52,7 +54,11 @@ int main(int argc, char* argv[]) {
     xianyue::finance::views::installFinance();
     xianyue::orders::detail::installOrderDetail();
     xianyue::enterprise::installEnterpriseSettings();
-    xianyue::app::setShellSetup(&xianyue::app::useEnterpriseBrand);
+    xianyue::app::setShellSetup(
+        [](xianyue::app::AppShell& shell, xianyue::core::WindowContext& context) {
+            xianyue::app::useEnterpriseBrand(shell, context);
+            xianyue::orders::payment::mountOnlinePaymentFallback(&shell, context);
+        });
 
     for (const host::WindowOptions& options : context.initialWindows) {
         QString error;

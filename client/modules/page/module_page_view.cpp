@@ -25,6 +25,7 @@
 #include "client/modules/page/order_page_client.h"
 #include "client/modules/record_fields.h"
 #include "client/orders/order_store.h"
+#include "client/orders/payment/order_online_payment_window.h"
 #include "client/orders/refund/order_refund_submissions.h"
 #include "client/orders/refund/order_refund_window.h"
 #include "client/tours/departure_store.h"
@@ -670,6 +671,17 @@ void ModulePageView::runRowAction(const QString& label, const QJsonObject& recor
     }
     if (label == u"导出订单") {
         action.kind = ActionKind::Detail;
+    }
+    if (label == u"线上收款码") {
+        if (!core::hasPermission(context_.store<core::SessionStore>().user(),
+                                 u"payment.order.create"_s)) {
+            ui::toastWarning(this, u"当前账号暂无线上收款权限"_s);
+            return;
+        }
+        orders::payment::OnlinePaymentOptions options;
+        options.orderId = recordId(record);
+        orders::payment::openOnlinePayment(this, context_, options);
+        return;
     }
     if (!userMay(action)) {
         ui::toastWarning(this, u"当前账号暂无%1权限"_s.arg(label));
