@@ -7,6 +7,7 @@
 #include "service/finance/finance_routes.h"
 #include "service/finance/finance_seed.h"
 #include "service/orders/order_routes.h"
+#include "service/orders/operating_report_routes.h"
 #include "service/orders/order_form_routes.h"
 #include "service/orders/order_settlement_routes.h"
 #include "service/orders/payment_intent_routes.h"
@@ -41,6 +42,7 @@ void registerServiceModules(ServiceContext& context) {
     registerEnterpriseRoutes(context);
     registerOrderSettlementRoutes(context);
     registerPaymentIntentRoutes(context);
+    registerOperatingReportRoutes(context);
 }
 
 }  // namespace xianyue::service
