@@ -11,6 +11,7 @@
 #include "client/modules/page/module_page_install.h"
 #include "client/orders/detail/order_detail_install.h"
 #include "client/orders/payment/order_online_payment_window.h"
+#include "client/orders/report/order_operating_report_view.h"
 #include "client/tours/views/tours_install.h"
 #include "host/host.h"
 #include "host/startup.h"
@@ -53,6 +54,7 @@ int main(int argc, char* argv[]) {
     xianyue::customers::installCustomers();
     xianyue::finance::views::installFinance();
     xianyue::orders::detail::installOrderDetail();
+    xianyue::orders::report::installOperatingReport();
     xianyue::enterprise::installEnterpriseSettings();
     xianyue::app::setShellSetup(
         [](xianyue::app::AppShell& shell, xianyue::core::WindowContext& context) {
