@@ -145,6 +145,7 @@ void OrderMoneyWindowsTest::refundAndOnlineCollection() {
     // An order with something still to collect: its QR code, generated in the collection
     // window opened from the order detail's window, turns paid.
     QString payOrderId;
+    QString laterOrderId;  // collected right after its creation, below
     for (const QJsonObject& row : page->visibleRows()) {
         const QString id = row.value(u"id"_s).toString();
         const QJsonArray nodes =
@@ -152,9 +153,13 @@ void OrderMoneyWindowsTest::refundAndOnlineCollection() {
         double open = 0;
         for (const QJsonValue node : nodes)
             open += number(node[u"remaining_amount"_s]);
-        if (open > 0 && id != refundOrderId) {
-            payOrderId = id;
-            break;
+        if (open > 60 && id != refundOrderId) {
+            if (payOrderId.isEmpty()) {
+                payOrderId = id;
+            } else {
+                laterOrderId = id;
+                break;
+            }
         }
     }
     QVERIFY2(!payOrderId.isEmpty(), "no demo order with an outstanding amount");
@@ -198,6 +203,25 @@ void OrderMoneyWindowsTest::refundAndOnlineCollection() {
         get(context.api(), u"orders/%1/payments"_s.arg(payOrderId)).toArray();
     QCOMPARE(payments.size(), paymentsBefore + 1);
     QCOMPARE(payments.last().toObject().value(u"payment_method"_s).toString(), u"online_qr"_s);
+    host.windows().destroy(payLabel);
+    QTRY_VERIFY_WITH_TIMEOUT(dialogWindow(host, u"order-payment-qr"_s).isEmpty(), 10000);
+
+    // After an order asking for online collection is created, its window generates at once
+    // with the online amount and the chosen channel.
+    QVERIFY(!laterOrderId.isEmpty());
+    QVERIFY(orders::payment::openOnlinePaymentAfterCreation(
+        context, laterOrderId, 50.0, u"5f0c1d2e-8a4b-4c6d-9e1f-2a3b4c5d6e02"_s));
+    QTRY_VERIFY_WITH_TIMEOUT(!(payLabel = dialogWindow(host, u"order-payment-qr"_s)).isEmpty(),
+                             20000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (collection = host.windows()
+                          .window(payLabel)
+                          ->findChild<orders::payment::OrderOnlinePaymentDialog*>()),
+        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!collection->intent().isEmpty(), 20000);
+    QCOMPARE(collection->intent().value(u"amount_fen"_s).toInt(), 5000);
+    QCOMPARE(collection->intent().value(u"channel"_s).toString(), u"支付宝当面付"_s);
+    QVERIFY(collection->qrView()->text().startsWith(u"https://qr.alipay.com/"_s));
 
     for (const QString& known : host.windows().labels())
         host.windows().destroy(known);

@@ -554,7 +554,11 @@ void OrderOnlinePaymentDialog::refreshForm() {
 
     m_amountInput->setMaximum(std::max(yuanNumber(limit), 0.01));
     m_amountInput->setEnabled(limit > 0 && !m_loading);
-    m_amountInput->setValue(m_amount ? yuanNumber(*m_amount) : 0.01);
+    // Setting the value rewrites the text under the cursor: only when it really differs, so
+    // typing is never disturbed.
+    const double shownAmount = m_amount ? yuanNumber(*m_amount) : 0.01;
+    if (core::fenFromYuan(m_amountInput->value()) != core::fenFromYuan(shownAmount))
+        m_amountInput->setValue(shownAmount);
     m_amountHint->setText(u"上限 %1；可小于上限以便分批收款"_s.arg(collectionMoney(limit)));
 
     QList<ui::SelectOption> nodeOptions{{u"不指定回款节点"_s, QString()}};

@@ -421,7 +421,10 @@ void OrderRefundDialog::showAmounts() {
         input->setVisible(index >= 0);
         core::Fen cap = 0;
         if (index >= 0) {
-            input->setValue(yuan(m_entry.selected.at(index).amount));
+            // Only a changed amount is written back: writing rewrites the text being typed.
+            const core::Fen amount = m_entry.selected.at(index).amount;
+            if (fenFromYuanOrZero(input->value()) != amount)
+                input->setValue(yuan(amount));
             cap = capOf(m_entry.selected, index, m_eligibility.available);
         } else {
             core::Fen others = 0;
