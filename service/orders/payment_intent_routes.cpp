@@ -5,6 +5,7 @@
 #include "service/orders/business_day.h"
 #include "service/orders/order_money.h"
 #include "service/orders/order_service.h"
+#include "service/orders/order_vocabulary.h"
 #include "service/service_context.h"
 #include "service/storage/clock.h"
 #include "service/storage/database.h"
@@ -214,7 +215,10 @@ QList<Node> nodesOf(ServiceContext& ctx, const QString& orderId) {
     const Fen deposit = orders::fenOf(order.value(u"deposit_amount"_s)).value_or(0);
     const orders::LedgerTotals ledger = service.ledger().totals(orderId);
     const Fen received = ledger.received();
-    const Fen outstanding = std::max<Fen>(0, total - received - ledger.refunded);
+    // A cancelled or refunded order takes no payment, so nothing is left to collect on it.
+    const Fen outstanding = orders::refusesPayments(order.value(u"status"_s).toString())
+                                ? 0
+                                : std::max<Fen>(0, total - received - ledger.refunded);
     const QString departure = order.value(u"departure_date"_s).toString().left(10);
     const QDate departureDay = QDate::fromString(departure, u"yyyy-MM-dd"_s);
     QList<Node> nodes;
