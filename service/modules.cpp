@@ -8,8 +8,10 @@
 #include "service/finance/finance_seed.h"
 #include "service/office/office_routes.h"
 #include "service/orders/order_routes.h"
+#include "service/orders/operating_report_routes.h"
 #include "service/orders/order_form_routes.h"
 #include "service/orders/order_settlement_routes.h"
+#include "service/orders/payment_intent_routes.h"
 #include "service/seed/customer_seed.h"
 #include "service/seed/demo_seed.h"
 #include "service/seed/order_seed.h"
@@ -42,6 +44,8 @@ void registerServiceModules(ServiceContext& context) {
     registerEnterpriseRoutes(context);
     registerOrderSettlementRoutes(context);
     registerOfficeRoutes(context);
+    registerPaymentIntentRoutes(context);
+    registerOperatingReportRoutes(context);
 }
 
 }  // namespace xianyue::service

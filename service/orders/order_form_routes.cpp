@@ -49,10 +49,6 @@ ApiResponse availableCoupons(ServiceContext& ctx, const ApiRequest& request) {
 }
 
 // The stand-in has no payment provider; the list of configured channels is empty.
-ApiResponse paymentChannels(ServiceContext&, const ApiRequest&) {
-    return ApiResponse::ok(QJsonObject{{u"items"_s, QJsonArray()}, {u"total"_s, 0}});
-}
-
 QString textOf(const QJsonObject& object, const QString& key) {
     return object.value(key).toString().trimmed();
 }
@@ -153,8 +149,6 @@ void registerOrderFormRoutes(ServiceContext& ctx) {
                needs({u"order.create"_s, u"order.update"_s, u"customer_balance.view"_s}));
     router.add(HttpMethod::Get, u"coupons/available"_s, bindEndpoint(ctx, availableCoupons),
                needs({u"order.create"_s, u"order.update"_s, u"coupon.view"_s}));
-    router.add(HttpMethod::Get, u"payments/tenant/payment-channels"_s,
-               bindEndpoint(ctx, paymentChannels), needs({u"order.create"_s}));
     router.add(HttpMethod::Post, u"orders/batch-create"_s, bindEndpoint(ctx, batchCreate),
                needs({u"order.create"_s}));
 }

@@ -1,5 +1,6 @@
 #include "client/app/areas/install_areas.h"
 
+#include "client/app/shell/app_shell.h"
 #include "client/app/shell/shell_setup.h"
 #include "client/customers/customer_install.h"
 #include "client/enterprise/views/enterprise_install.h"
@@ -7,9 +8,21 @@
 #include "client/modules/page/module_page_install.h"
 #include "client/office/views/office_install.h"
 #include "client/orders/detail/order_detail_install.h"
+#include "client/orders/payment/order_online_payment_window.h"
+#include "client/orders/report/order_operating_report_view.h"
 #include "client/tours/views/tours_install.h"
 
 namespace xianyue::app {
+namespace {
+
+// What every shown shell gets: the enterprise's brand, and the host of the online collection
+// dialog for when its own window cannot open.
+void setUpShell(AppShell& shell, core::WindowContext& context) {
+    useEnterpriseBrand(shell, context);
+    orders::payment::mountOnlinePaymentFallback(&shell, context);
+}
+
+}  // namespace
 
 void installAreas() {
     modules::installModulePage();
@@ -17,9 +30,10 @@ void installAreas() {
     customers::installCustomers();
     finance::views::installFinance();
     orders::detail::installOrderDetail();
+    orders::report::installOperatingReport();
     enterprise::installEnterpriseSettings();
     office::installOffice();
-    setShellSetup(&useEnterpriseBrand);
+    setShellSetup(&setUpShell);
 }
 
 }  // namespace xianyue::app

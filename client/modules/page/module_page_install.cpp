@@ -1,5 +1,6 @@
 #include "client/modules/page/module_page_install.h"
 
+#include "client/orders/refund/order_refund_window.h"
 #include "client/orders/views/order_create_window.h"
 
 #include "client/core/routing/page_view_registry.h"
@@ -31,6 +32,7 @@ void installModulePage() {
     core::Router::setSharedOrdersLoader(&loadOrderList);
     registerModuleDialogWindows();
     orders::views::installOrderForms();
+    orders::refund::installOrderRefund();
 }
 
 }  // namespace xianyue::modules

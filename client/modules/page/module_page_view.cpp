@@ -25,6 +25,9 @@
 #include "client/modules/page/order_page_client.h"
 #include "client/modules/record_fields.h"
 #include "client/orders/order_store.h"
+#include "client/orders/payment/order_online_payment_window.h"
+#include "client/orders/refund/order_refund_submissions.h"
+#include "client/orders/refund/order_refund_window.h"
 #include "client/tours/departure_store.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
@@ -167,6 +170,11 @@ ModulePageView::ModulePageView(core::WindowContext& context, QString pageKey,
     applyTabConfiguration();
     list_->setInitialPageSize(store_.listPageSize());
     listenToOtherWindows();
+    refunds_ = new orders::refund::OrderRefundSubmissions(context_, this);
+    connect(refunds_, &orders::refund::OrderRefundSubmissions::refunded, this, [this] {
+        store_.loadStatistics();
+        list_->reload();
+    });
 
     connect(&store_, &orders::OrderStore::statisticsChanged, this, &ModulePageView::showStatistics);
     showStatistics();
@@ -664,6 +672,17 @@ void ModulePageView::runRowAction(const QString& label, const QJsonObject& recor
     if (label == u"导出订单") {
         action.kind = ActionKind::Detail;
     }
+    if (label == u"线上收款码") {
+        if (!core::hasPermission(context_.store<core::SessionStore>().user(),
+                                 u"payment.order.create"_s)) {
+            ui::toastWarning(this, u"当前账号暂无线上收款权限"_s);
+            return;
+        }
+        orders::payment::OnlinePaymentOptions options;
+        options.orderId = recordId(record);
+        orders::payment::openOnlinePayment(this, context_, options);
+        return;
+    }
     if (!userMay(action)) {
         ui::toastWarning(this, u"当前账号暂无%1权限"_s.arg(label));
         return;
@@ -677,6 +696,8 @@ void ModulePageView::runRowAction(const QString& label, const QJsonObject& recor
         openDetail(record, label);
     } else if (label == u"新增收款") {
         openPaymentForm(record);
+    } else if (label == u"新增退款") {
+        orders::refund::openOrderRefund(this, context_, record, refunds_);
     } else if (label == u"编辑") {
         orders::views::openOrderCreate(this, context_, {}, record);
     } else {

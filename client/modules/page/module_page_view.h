@@ -24,7 +24,10 @@ class WindowContext;
 
 namespace xianyue::orders {
 class OrderStore;
+namespace refund {
+class OrderRefundSubmissions;
 }
+}  // namespace xianyue::orders
 
 namespace xianyue::ui {
 class DataTable;
@@ -151,6 +154,7 @@ private:
     QHash<QString, QPushButton*> batchButtons_;
     ModuleActionSubmissions* submissions_ = nullptr;
     ModuleDetailActions* detailActions_ = nullptr;
+    orders::refund::OrderRefundSubmissions* refunds_ = nullptr;
 };
 
 }  // namespace xianyue::modules

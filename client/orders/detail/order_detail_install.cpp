@@ -5,6 +5,7 @@
 #include "client/orders/detail/order_detail_panel.h"
 #include "client/orders/detail/order_detail_requests.h"
 #include "client/orders/detail/settlement_revision_window.h"
+#include "client/orders/payment/order_online_payment_window.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -23,6 +24,7 @@ void installOrderDetail() {
     modules::registerDetailPanel(modules::kOrdersPageKey.toString(), &createOrderDetailPanel);
     core::registerDialogWindowView(u"settlement-revision"_s, &SettlementRevisionWindowView::create);
     registerOrderDetailRelays();
+    payment::installOnlinePayment();
 }
 
 }  // namespace xianyue::orders::detail

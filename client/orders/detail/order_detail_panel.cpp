@@ -11,6 +11,7 @@
 #include "client/orders/detail/order_detail_requests.h"
 #include "client/orders/detail/order_receipt.h"
 #include "client/orders/detail/order_settlement_panel.h"
+#include "client/orders/payment/order_online_payment_window.h"
 #include "client/ui/toast.h"
 #include "client/ui/value_tabs.h"
 
@@ -172,6 +173,12 @@ bool OrderDetailPanel::takeHeadingAction(const QString& label) {
     }
     if (label == u"小票打印") {
         printReceipt();
+        return true;
+    }
+    if (label == u"线上收款码") {
+        payment::OnlinePaymentOptions options;
+        options.orderId = m_orderId;
+        payment::openOnlinePayment(this, m_context, options);
         return true;
     }
     return false;

@@ -44,7 +44,8 @@ public:
     void setOrderId(const QString& orderId);
     const QString& orderId() const { return m_orderId; }
 
-    // The heading's actions this panel runs itself ("最终结算", "小票打印"); false for others.
+    // The heading's actions this panel runs itself ("最终结算", "小票打印", "线上收款码"); false
+    // for others.
     bool takeHeadingAction(const QString& label) override;
     void openSettlementTab();
     // Composes the receipt and sends it to the printer, with the toasts the user sees.

@@ -9,6 +9,7 @@
 #include "client/customers/customer_store.h"
 #include "client/orders/order_amounts.h"
 #include "client/orders/order_store.h"
+#include "client/orders/payment/order_online_payment_window.h"
 #include "client/orders/views/order_batch_services.h"
 #include "client/orders/views/order_create_window.h"
 #include "host/event_hub.h"
@@ -97,6 +98,19 @@ QCoro::Task<QJsonObject> answerOpen(core::RelayCall call) {
     co_return QJsonObject{};
 }
 
+// A new order that asked for online collection opens the QR collection for its online part.
+void openRequestedCollection(core::WindowContext& context, const QJsonObject& record,
+                             const QJsonObject& created) {
+    if (json::firstText(record, {u"online_payment_requested"}) != u"true")
+        return;
+    const QString orderId = json::firstText(created, {u"order_id", u"id"});
+    std::optional<double> amount = json::firstNumber(record, {u"online_payment_amount"});
+    const QString binding = json::firstText(record, {u"online_payment_binding_id"});
+    if (orderId.isEmpty() ||
+        !payment::openOnlinePaymentAfterCreation(context, orderId, amount, binding))
+        qWarning("订单已创建，但无法打开线上收款");
+}
+
 }  // namespace
 
 QCoro::Task<QJsonArray> loadCustomerRelatives(core::WindowContext& context, QString customerId) {
@@ -177,8 +191,9 @@ QCoro::Task<void> submitOrderRecord(core::WindowContext& context, QJsonObject re
             throw core::ApiRequestError(u"编辑订单标识不一致，请重新打开订单"_s, 0);
         co_await store.updateRemote(record);
     } else {
-        co_await store.createRemote(record);
+        const QJsonObject created = co_await store.createRemote(record);
         context.store<customers::CustomerStore>().invalidateLists();
+        openRequestedCollection(context, record, created);
     }
     if (host::EventHub* events = context.events())
         events->emitTo(u"main"_s, core::windowEventName(u"order-list:reload"), QJsonObject(),
