@@ -4,6 +4,8 @@
 #include "service/customers/customer_routes.h"
 #include "service/enterprise/enterprise_routes.h"
 #include "service/files/file_routes.h"
+#include "service/marketing/marketing_routes.h"
+#include "service/marketing/marketing_seed.h"
 #include "service/finance/finance_routes.h"
 #include "service/finance/finance_seed.h"
 #include "service/orders/order_routes.h"
@@ -26,6 +28,7 @@ void registerServiceModules(ServiceContext& context) {
     addOrderSeeders(context.seeds());
     addCustomerSeeders(context.seeds());
     addFinanceSeeders(context.seeds());
+    addMarketingSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -39,6 +42,7 @@ void registerServiceModules(ServiceContext& context) {
     registerSalaryRoutes(context);
     registerEnterpriseRoutes(context);
     registerOrderSettlementRoutes(context);
+    registerMarketingRoutes(context);
 }
 
 }  // namespace xianyue::service

@@ -6,6 +6,7 @@
 #include "client/app/shell/shell_setup.h"
 #include "client/customers/customer_install.h"
 #include "client/finance/views/finance_install.h"
+#include "client/marketing/marketing_install.h"
 #include "client/enterprise/views/enterprise_install.h"
 #include "client/modules/page/module_page_install.h"
 #include "client/orders/detail/order_detail_install.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
     xianyue::modules::installModulePage();
     xianyue::tours::views::installTours();
     xianyue::customers::installCustomers();
+    xianyue::marketing::installMarketing();
     xianyue::finance::views::installFinance();
     xianyue::orders::detail::installOrderDetail();
     xianyue::enterprise::installEnterpriseSettings();

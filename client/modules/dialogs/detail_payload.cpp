@@ -180,6 +180,9 @@ DetailWindowSizes detailWindowSizes(const QString& pageKey) {
     if (pageKey == kMarketingActivitiesPageKey) {
         return {{1020, 820}, {900, 620}};
     }
+    if (pageKey == u"customer-coupons") {
+        return {{860, 720}, {760, 620}};
+    }
     return {{860, 780}, {760, 620}};
 }
 
