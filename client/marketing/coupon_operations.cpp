@@ -57,7 +57,9 @@ QCoro::Task<ActionResult> answerBatchForm(core::WindowContext& context, ActionDi
     if (editing && id.isEmpty())
         co_return failure(u"未找到优惠券批次"_s);
     QJsonObject body = batchBody(form, !editing);
-    co_await context.store<MarketingStore>().save(u"coupon-batches"_s, editing ? id : QString(),
+    QString path = u"coupon-batches"_s;
+    QString target = editing ? id : QString();
+    co_await context.store<MarketingStore>().save(std::move(path), std::move(target),
                                                   std::move(body));
     co_return success(editing ? u"优惠券已更新"_s : u"优惠券已创建"_s);
 }
@@ -68,7 +70,8 @@ QCoro::Task<ActionResult> answerDelete(core::WindowContext& context, ActionDialo
     const QString id = payload.recordId.value_or(QString()).trimmed();
     if (id.isEmpty())
         co_return failure(u"未找到优惠券批次"_s);
-    co_await context.store<MarketingStore>().remove(u"coupon-batches/"_s + escaped(id));
+    QString path = u"coupon-batches/"_s + escaped(id);
+    co_await context.store<MarketingStore>().remove(std::move(path));
     co_return success(u"已删除"_s);
 }
 
@@ -237,7 +240,7 @@ QCoro::Task<void> distribute(MarketingStore& store, Distribution distribution) {
     const QString path =
         (distribution.kind == u"gift" ? u"coupon-gifts/"_s : u"coupon-batches/"_s) +
         escaped(distribution.id) + u"/distribute"_s;
-    co_await store.post(path, std::move(body));
+    co_await store.post(std::move(path), std::move(body));
 }
 
 QCoro::Task<void> issuePackage(MarketingStore& store, QString packageId, QStringList customerIds,

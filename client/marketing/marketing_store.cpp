@@ -128,11 +128,13 @@ QCoro::Task<RedeemOutcome> MarketingStore::redeemGiftRecord(QString recordId) {
         co_return outcome;
     }
     const QPointer<MarketingStore> self(this);
-    co_await m_context.api().json(u"coupon-records/"_s + escaped(id) + u"/redeem"_s,
-                                  core::postRequest());
+    QString path = u"coupon-records/"_s + escaped(id) + u"/redeem"_s;
+    core::RequestOptions options = core::postRequest();
+    co_await m_context.api().json(std::move(path), std::move(options));
     if (!self)
         co_return outcome;
-    auto reloaded = co_await loadCustomerCouponRecords(record->value(u"customer_id").toString());
+    QString customer = record->value(u"customer_id").toString();
+    auto reloaded = co_await loadCustomerCouponRecords(std::move(customer));
     outcome.success = true;
     outcome.message = u"礼品已领取"_s;
     outcome.records = std::move(reloaded);
@@ -164,7 +166,8 @@ QCoro::Task<ServicePage> MarketingStore::loadPage(QString path, core::QueryItems
 }
 
 QCoro::Task<QJsonObject> MarketingStore::loadSummary() {
-    const QJsonValue answer = co_await m_context.api().json(u"coupon-records/summary"_s);
+    QString path = u"coupon-records/summary"_s;
+    const QJsonValue answer = co_await m_context.api().json(std::move(path));
     co_return answer.toObject();
 }
 
@@ -175,12 +178,11 @@ QCoro::Task<QJsonObject> MarketingStore::loadRecord(QString path) {
 
 QCoro::Task<void> MarketingStore::save(QString path, QString id, QJsonObject body) {
     auto pending = beginAction();
-    if (id.isEmpty()) {
-        co_await m_context.api().json(path, core::postRequest(core::jsonBody(body)));
-    } else {
-        co_await m_context.api().json(path + u"/"_s + escaped(id),
-                                      core::putRequest(core::jsonBody(body)));
-    }
+    const bool creating = id.isEmpty();
+    QString target = creating ? path : path + u"/"_s + escaped(id);
+    core::RequestOptions options =
+        creating ? core::postRequest(core::jsonBody(body)) : core::putRequest(core::jsonBody(body));
+    co_await m_context.api().json(std::move(target), std::move(options));
 }
 
 QCoro::Task<void> MarketingStore::remove(QString path) {
@@ -192,7 +194,8 @@ QCoro::Task<void> MarketingStore::remove(QString path) {
 
 QCoro::Task<void> MarketingStore::post(QString path, QJsonObject body) {
     auto pending = beginAction();
-    co_await m_context.api().json(path, core::postRequest(core::jsonBody(body)));
+    core::RequestOptions options = core::postRequest(core::jsonBody(body));
+    co_await m_context.api().json(std::move(path), std::move(options));
 }
 
 }  // namespace xianyue::marketing

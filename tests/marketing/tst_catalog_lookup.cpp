@@ -4,6 +4,7 @@
 
 #include "client/core/dialogs/dialog_relay.h"
 #include "client/core/dialogs/main_window_relays.h"
+#include "client/marketing/benefit_record.h"
 #include "client/marketing/catalog_lookup.h"
 #include "client/marketing/customer_coupons_update.h"
 #include "client/marketing/marketing_store.h"

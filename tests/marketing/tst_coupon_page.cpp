@@ -4,6 +4,7 @@
 
 #include "client/core/window/window_context.h"
 #include "client/customers/customer_lookup.h"
+#include "client/customers/customer_pickers.h"
 #include "client/marketing/coupon_forms.h"
 #include "client/marketing/coupon_operations.h"
 #include "client/marketing/coupon_rows.h"
@@ -25,6 +26,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QJsonArray>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -97,7 +99,9 @@ CouponManagementView* CouponPageTest::openPage(const QString& account) {
     core::WindowContext& main = windows_->main();
     if (!windows_->login(account))
         return nullptr;
-    QWidget* window = main.parentWidget() ? main.parentWidget()->window() : nullptr;
+    // The window's content widget owns its context; the page goes into that window.
+    auto* content = qobject_cast<QWidget*>(main.parent());
+    QWidget* window = content ? content->window() : nullptr;
     page_ = new CouponManagementView(main, window);
     page_->resize(1300, 800);
     page_->show();
@@ -152,14 +156,14 @@ void CouponPageTest::keywordWaitsForTheTypingToStop() {
     auto* box = qobject_cast<ui::SearchBox*>(page->frame()->filterBar()->control(u"keyword"_s));
     QVERIFY(box);
     box->setFocus();
-    QTest::keyClicks(box, u"旅行"_s);
+    QTest::keyClicks(box, u"abc"_s);
     QTest::qWait(150);
     QCOMPARE(loads.size(), 0);
     QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 1000);
     QTest::qWait(300);
     QCOMPARE(loads.size(), 1);
     QTRY_VERIFY(!page->frame()->controller()->isLoading());
-    QCOMPARE(page->state().keyword, u"旅行"_s);
+    QCOMPARE(page->state().keyword, u"abc"_s);
     box->clear();
     QCOMPARE(loads.size(), 2);  // emptying takes effect at once
 }
@@ -353,9 +357,14 @@ void CouponPageTest::distributionDialogChecks() {
     }
     dialog.setQuantity(quantity);
     QSignalSpy submitted(&dialog, &MarketingDistributionDialog::submitted);
-    press(dialog.confirmButton());
     QCOMPARE(dialog.check().value_or(QString()), message);
-    QCOMPARE(submitted.size(), message.isEmpty() ? 1 : 0);
+    press(dialog.confirmButton());
+    if (message.isEmpty()) {
+        QTRY_COMPARE(submitted.size(), 1);
+    } else {
+        QTRY_VERIFY(toasts(&dialog).contains(message));
+        QCOMPARE(submitted.size(), 0);
+    }
 }
 
 QTEST_MAIN(CouponPageTest)

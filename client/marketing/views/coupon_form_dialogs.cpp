@@ -84,7 +84,11 @@ private:
         m_saveButton->setEnabled(false);
         QString failure;
         try {
-            co_await m_context.store<MarketingStore>().save(call.first, m_id, call.second);
+            QString path = call.first;
+            QString id = m_id;
+            QJsonObject body = call.second;
+            co_await m_context.store<MarketingStore>().save(std::move(path), std::move(id),
+                                                            std::move(body));
         } catch (const core::ApiRequestError& error) {
             failure =
                 error.message().trimmed().isEmpty() ? batchSaveFallbackText() : error.message();

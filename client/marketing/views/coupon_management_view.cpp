@@ -738,7 +738,8 @@ QCoro::Task<void> CouponManagementView::revoke(QJsonObject row) {
     if (!self || !confirmed)
         co_return;
     try {
-        co_await m_store.post(std::move(path), QJsonObject());
+        QJsonObject nothing;
+        co_await m_store.post(std::move(path), std::move(nothing));
     } catch (const core::ApiRequestError& error) {
         if (self)
             ui::toastWarning(this, orText(error.message(), u"撤销失败"_s));
@@ -771,7 +772,8 @@ QCoro::Task<void> CouponManagementView::redeem(QJsonObject row) {
     QString path =
         u"coupon-records/"_s + escaped(json::firstText(row, {u"record_id", u"id"})) + u"/redeem"_s;
     try {
-        co_await m_store.post(std::move(path), QJsonObject());
+        QJsonObject nothing;
+        co_await m_store.post(std::move(path), std::move(nothing));
     } catch (const core::ApiRequestError& error) {
         if (self)
             ui::toastWarning(this, orText(error.message(), u"礼品核销失败"_s));
@@ -852,7 +854,10 @@ QCoro::Task<void> CouponManagementView::exportPage() {
         tabName(m_state.tab) + u"_"_s + core::todayInShanghaiText() + u".csv"_s;
     const modules::CsvFile file = modules::buildCsv(modules::CsvVariant::AllQuoted, rows);
     try {
-        const bool written = co_await modules::saveExport(m_context, file.content, fileName);
+        QByteArray content = file.content;
+        QString name = fileName;
+        const bool written =
+            co_await modules::saveExport(m_context, std::move(content), std::move(name));
         if (self && written)
             ui::toastSuccess(this, u"已导出当前页筛选结果"_s);
     } catch (const core::ApiRequestError& error) {
