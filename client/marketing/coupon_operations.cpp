@@ -269,8 +269,11 @@ bool canRevoke(const QJsonObject& row) {
     if (type == u"券包")
         return json::isSet(row.value(u"can_cancel")) &&
                row.value(u"status").toString() != u"cancelled";
+    // A coupon already used or lapsed cannot be taken back; the service refuses it too.
+    static const QStringList settled = {u"cancelled"_s, u"used"_s, u"redeemed"_s, u"completed"_s,
+                                        u"expired"_s};
     return type == u"优惠券" && !json::firstText(row, {u"coupon_id"}).isEmpty() &&
-           row.value(u"status").toString() != u"cancelled";
+           !settled.contains(row.value(u"status").toString());
 }
 
 bool canRedeem(const QJsonObject& row) {

@@ -243,6 +243,9 @@ QString statusLabel(const QJsonObject& row) {
                                                         {u"inactive"_s, u"已停用"_s}};
         return package.value(code, code);
     }
+    // A gift issue still waiting is waiting to be handed over, not for a review.
+    if (code == u"pending" && row.value(u"record_type").toString() == u"礼品")
+        return u"待领取"_s;
     static const QHash<QString, QString> other = {
         {u"active"_s, u"可发放"_s},   {u"inactive"_s, u"已停用"_s}, {u"sold_out"_s, u"待补货"_s},
         {u"expired"_s, u"已过期"_s},  {u"pending"_s, u"待审核"_s},  {u"available"_s, u"待使用"_s},

@@ -11,6 +11,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QSqlQuery>
+#include <QTimeZone>
 
 #include <algorithm>
 
@@ -20,6 +21,9 @@ namespace xianyue::service {
 namespace {
 
 namespace mk = marketing;
+
+// The agency's clock: UTC+8 all year.
+const QTimeZone kShanghai(8 * 3600);
 
 struct BatchSeed {
     const char16_t* key;
@@ -108,7 +112,8 @@ void seedCatalogue(SeedContext& seed, const QDate& today) {
                                       {u"applicable_products"_s, routes},
                                       {u"applicable_routes"_s, routes},
                                       {u"description"_s, QString::fromUtf16(b.description)}}},
-             {u"created_at"_s, timestampText(QDateTime(today.addDays(-60), QTime(9, 0)))}});
+             {u"created_at"_s,
+              timestampText(QDateTime(today.addDays(-60), QTime(9, 0), kShanghai))}});
     }
     for (const GiftSeed& g : kGifts) {
         seed.records.insert(
@@ -121,7 +126,8 @@ void seedCatalogue(SeedContext& seed, const QDate& today) {
              {u"claim_end_at"_s, day(today.addDays(90))},
              {u"status"_s, u"active"_s},
              {u"description"_s, QString::fromUtf16(g.description)},
-             {u"created_at"_s, timestampText(QDateTime(today.addDays(-45), QTime(10, 0)))}});
+             {u"created_at"_s,
+              timestampText(QDateTime(today.addDays(-45), QTime(10, 0), kShanghai))}});
     }
     const auto item = [](const QString& type, const QString& key, const QString& name, int quantity,
                          int sort) {
@@ -148,7 +154,7 @@ void seedCatalogue(SeedContext& seed, const QDate& today) {
          {u"items"_s, QJsonArray{item(u"coupon"_s, u"newcomer"_s, u"新客直减 100 元"_s, 1, 1),
                                  item(u"gift"_s, u"luggage"_s, u"定制行李牌"_s, 1, 2)}},
          {u"issued_count"_s, 0},
-         {u"created_at"_s, timestampText(QDateTime(today.addDays(-30), QTime(11, 0)))}});
+         {u"created_at"_s, timestampText(QDateTime(today.addDays(-30), QTime(11, 0), kShanghai))}});
     seed.records.insert(
         mk::packagesCollection(),
         {{u"id"_s, SeedContext::stableId(u"coupon-package:family"_s)},
@@ -163,21 +169,21 @@ void seedCatalogue(SeedContext& seed, const QDate& today) {
          {u"items"_s, QJsonArray{item(u"coupon"_s, u"summer"_s, u"暑期亲子游满减券"_s, 2, 1),
                                  item(u"gift"_s, u"pillow"_s, u"旅行颈枕"_s, 1, 2)}},
          {u"issued_count"_s, 0},
-         {u"created_at"_s, timestampText(QDateTime(today.addDays(-20), QTime(15, 0)))}});
-    seed.records.insert(
-        mk::packagesCollection(),
-        {{u"id"_s, SeedContext::stableId(u"coupon-package:legacy"_s)},
-         {u"name"_s, u"老客回馈券包"_s},
-         {u"type"_s, u"package"_s},
-         {u"status"_s, u"inactive"_s},
-         {u"start_date"_s, day(today.addDays(-200))},
-         {u"end_date"_s, day(today.addDays(-10))},
-         {u"max_issue_count"_s, 0},
-         {u"customer_limit"_s, 1},
-         {u"description"_s, u"历史券包，尚未配置明细"_s},
-         {u"items"_s, QJsonArray()},
-         {u"issued_count"_s, 0},
-         {u"created_at"_s, timestampText(QDateTime(today.addDays(-200), QTime(9, 30)))}});
+         {u"created_at"_s, timestampText(QDateTime(today.addDays(-20), QTime(15, 0), kShanghai))}});
+    seed.records.insert(mk::packagesCollection(),
+                        {{u"id"_s, SeedContext::stableId(u"coupon-package:legacy"_s)},
+                         {u"name"_s, u"老客回馈券包"_s},
+                         {u"type"_s, u"package"_s},
+                         {u"status"_s, u"inactive"_s},
+                         {u"start_date"_s, day(today.addDays(-200))},
+                         {u"end_date"_s, day(today.addDays(-10))},
+                         {u"max_issue_count"_s, 0},
+                         {u"customer_limit"_s, 1},
+                         {u"description"_s, u"历史券包，尚未配置明细"_s},
+                         {u"items"_s, QJsonArray()},
+                         {u"issued_count"_s, 0},
+                         {u"created_at"_s,
+                          timestampText(QDateTime(today.addDays(-200), QTime(9, 30), kShanghai))}});
 }
 
 struct Customer {
@@ -186,6 +192,7 @@ struct Customer {
 };
 
 void seedRecords(SeedContext& seed, const QDate& today) {
+    const QDateTime now = QDateTime::currentDateTimeUtc();
     QList<Customer> customers;
     QSqlQuery query = seed.database.run(
         u"SELECT customer_id, customer_name FROM customers ORDER BY created_at, customer_id"_s);
@@ -248,7 +255,7 @@ void seedRecords(SeedContext& seed, const QDate& today) {
             usage.recordId = SeedContext::stableId(u"coupon-usage:"_s + QString::number(i));
             usage.action = u"use"_s;
             usage.canCancel = false;
-            usage.createdAt = timestampText(at.addDays(seed.random.bounded(20) + 1).addSecs(1800));
+            usage.createdAt = timestampText(std::min(at.addDays(seed.random.bounded(20) + 1), now));
             if (usage.recordType == u"coupon") {
                 usage.orderNo = u"XY%1%2"_s.arg(at.date().toString(u"yyyyMMdd"_s))
                                     .arg(i % 10000, 4, 10, QLatin1Char('0'));
@@ -276,7 +283,7 @@ void seedRecords(SeedContext& seed, const QDate& today) {
 
 void seedMarketing(SeedContext& seed) {
     mk::ensureCouponRecordTables(seed.database);
-    const QDate today = QDateTime::currentDateTime().date();
+    const QDate today = QDateTime::currentDateTimeUtc().toTimeZone(kShanghai).date();
     seedCatalogue(seed, today);
     seedRecords(seed, today);
 }

@@ -296,7 +296,7 @@ void CouponRulesTest::rowTexts_data() {
                                  << u"packages"_s << u"券包"_s << u"已停用"_s << u"1"_s;
     QTest::newRow("gift issue without status")
         << QJsonObject{{u"record_type"_s, u"GIFT"_s}, {u"quantity"_s, 2}} << u"issue-records"_s
-        << u"礼品"_s << u"待审核"_s << u"2"_s;
+        << u"礼品"_s << u"待领取"_s << u"2"_s;
     QTest::newRow("coupon usage without status")
         << QJsonObject{{u"record_type"_s, u"coupon"_s}} << u"usage-records"_s << u"优惠券"_s
         << u"已使用"_s << u"0"_s;

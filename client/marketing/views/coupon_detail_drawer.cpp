@@ -114,6 +114,7 @@ QWidget* openCouponDetailDrawer(QWidget* anchor, const QJsonObject& record,
     }
     layout->addStretch();
     drawer->setBody(body);
+    drawer->setFooterVisible(false);
     drawer->open();
     return drawer;
 }

@@ -87,6 +87,7 @@ MarketingDistributionDialog::MarketingDistributionDialog(core::WindowContext& co
     m_customers->setAccessibleName(u"选择客户"_s);
     m_customerBox = m_customers;
     form->addRow(u"选择客户 *"_s, m_customers);
+    m_form = form;
 
     m_quantity = new QSpinBox(this);
     m_quantity->setRange(1, 100000);
@@ -136,7 +137,7 @@ QString MarketingDistributionDialog::estimateText() const {
 
 void MarketingDistributionDialog::refresh() {
     const bool all = scope() == u"all";
-    m_customerBox->setVisible(!all);
+    m_form->setRowVisible(m_customerBox, !all);
     if (all && !m_customerCount && !m_counting && m_countFailure.isEmpty()) {
         m_counting = true;
         countCustomers(++m_countSequence);

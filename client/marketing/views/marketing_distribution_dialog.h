@@ -7,6 +7,7 @@
 
 #include <QCoro/QCoroTask>
 
+class QFormLayout;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -69,6 +70,7 @@ private:
     QRadioButton* m_chosen = nullptr;
     QLabel* m_note = nullptr;
     QWidget* m_customerBox = nullptr;
+    QFormLayout* m_form = nullptr;
     customers::CustomerRemoteMultiSelect* m_customers = nullptr;
     QSpinBox* m_quantity = nullptr;
     QLabel* m_estimate = nullptr;
