@@ -173,6 +173,7 @@ ActionDialogPayload distributionWindowPayload(const QJsonObject& row, const QStr
     FormField remainingField{
         .key = u"remaining_count"_s, .label = u"剩余可发放数量"_s, .type = FieldType::Number};
     remainingField.value = remaining;
+    remainingField.precision = 0;
     remainingField.disabled = true;
     payload.fields.append(remainingField);
     FormField scope{.key = u"scope"_s, .label = u"发放对象"_s, .type = FieldType::Select};
