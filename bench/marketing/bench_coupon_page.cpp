@@ -89,9 +89,10 @@ int main(int argc, char* argv[]) {
     QList<double> timings;
     qint64 total = 0;
     for (int run = 0; run < runs + 1; ++run) {
-        page.frame()->tabs()->setCurrentValue(u"coupons"_s);
+        // Away from the records first (the page starts on the batches).
+        page.frame()->tabs()->setCurrentValue(u"packages"_s);
         if (!waitForRows(page, false)) {
-            std::fprintf(stderr, "the batches showed no rows\n");
+            std::fprintf(stderr, "the packages showed no rows\n");
             return 2;
         }
         QApplication::processEvents();
