@@ -4,6 +4,8 @@
 #include "service/customers/customer_routes.h"
 #include "service/enterprise/enterprise_routes.h"
 #include "service/files/file_routes.h"
+#include "service/marketing/marketing_routes.h"
+#include "service/marketing/marketing_seed.h"
 #include "service/finance/finance_routes.h"
 #include "service/finance/finance_seed.h"
 #include "service/office/office_routes.h"
@@ -30,6 +32,7 @@ void registerServiceModules(ServiceContext& context) {
     addCustomerSeeders(context.seeds());
     addFinanceSeeders(context.seeds());
     addOfficeSeeders(context.seeds());
+    addMarketingSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -46,6 +49,7 @@ void registerServiceModules(ServiceContext& context) {
     registerOfficeRoutes(context);
     registerPaymentIntentRoutes(context);
     registerOperatingReportRoutes(context);
+    registerMarketingRoutes(context);
 }
 
 }  // namespace xianyue::service

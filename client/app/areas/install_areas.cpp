@@ -5,6 +5,7 @@
 #include "client/customers/customer_install.h"
 #include "client/enterprise/views/enterprise_install.h"
 #include "client/finance/views/finance_install.h"
+#include "client/marketing/marketing_install.h"
 #include "client/modules/page/module_page_install.h"
 #include "client/office/views/office_install.h"
 #include "client/orders/detail/order_detail_install.h"
@@ -33,6 +34,7 @@ void installAreas() {
     orders::report::installOperatingReport();
     enterprise::installEnterpriseSettings();
     office::installOffice();
+    marketing::installMarketing();
     setShellSetup(&setUpShell);
 }
 

@@ -183,6 +183,9 @@ DetailWindowSizes detailWindowSizes(const QString& pageKey) {
     if (pageKey == u"finance-salaries") {
         return {{760, 700}, {620, 520}};
     }
+    if (pageKey == u"customer-coupons") {
+        return {{860, 720}, {760, 620}};
+    }
     return {{860, 780}, {760, 620}};
 }
 

@@ -79,13 +79,14 @@ QJsonObject actionWindowPayload(const ActionDialogPayload& payload,
 
 std::optional<QString> openModuleActionWindow(
     core::WindowContext& context, const ActionDialogPayload& payload,
-    std::optional<std::chrono::milliseconds> submitTimeLimit) {
+    std::optional<std::chrono::milliseconds> submitTimeLimit,
+    std::optional<ActionWindowSize> windowSize) {
     core::DialogWindowRequest request;
     request.kind = kActionDialogKind.toString();
     request.title = payload.title;
     request.payload = actionWindowPayload(payload, submitTimeLimit);
-    request.size = actionWindowSize(payload);
-    request.minimumSize = kActionWindowMinimumSize;
+    request.size = windowSize ? windowSize->size : actionWindowSize(payload);
+    request.minimumSize = windowSize ? windowSize->minimumSize : kActionWindowMinimumSize;
     return core::openDialogWindow(context, request);
 }
 

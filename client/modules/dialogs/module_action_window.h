@@ -4,6 +4,7 @@
 
 #include <QJsonObject>
 #include <QJsonValue>
+#include <QSize>
 #include <QWidget>
 
 #include <QCoro/QCoroTask>
@@ -29,13 +30,21 @@ inline constexpr QStringView kModuleActionResultTopic = u"module-action:result";
 QJsonObject actionWindowPayload(const ActionDialogPayload& payload,
                                 std::optional<std::chrono::milliseconds> submitTimeLimit);
 
+// A window size a form states itself, with its minimum.
+struct ActionWindowSize {
+    QSize size;
+    QSize minimumSize;
+};
+
 // Opens the generic form in a window of its own (kind "action", titled with the form's title,
-// width = the payload's pixels + 80 and at least 680, height 720, at least 640 × 520). Gives the
-// window's label, or nothing when no window could be created (the caller opens it in the page).
-// A submission waits `submitTimeLimit` for the main window (5 s by default, never below 1 s).
+// width = the payload's pixels + 80 and at least 680, height 720, at least 640 × 520, unless the
+// caller gives the size). Gives the window's label, or nothing when no window could be created
+// (the caller opens it in the page). A submission waits `submitTimeLimit` for the main window
+// (5 s by default, never below 1 s).
 std::optional<QString> openModuleActionWindow(
     core::WindowContext& context, const ActionDialogPayload& payload,
-    std::optional<std::chrono::milliseconds> submitTimeLimit = std::nullopt);
+    std::optional<std::chrono::milliseconds> submitTimeLimit = std::nullopt,
+    std::optional<ActionWindowSize> windowSize = std::nullopt);
 
 // The window view of kind "action": the form filling the window. A submission goes to the main
 // window as a module action submission; the window closes on success and keeps the form on a
