@@ -389,7 +389,8 @@ void PayrollManagementPanel::openForm(std::optional<SalaryRecord> record) {
         salaryFormPayload(record, m_employees, m_departments);
     // Saving waits for the service; 30 s so that a slow answer is reported as unknown, not failed.
     if (m_context.isMainWindow() &&
-        modules::openModuleActionWindow(m_context, payload, std::chrono::milliseconds(30'000)))
+        modules::openModuleActionWindow(m_context, payload, std::chrono::milliseconds(30'000),
+                                        modules::ActionWindowSize{{820, 780}, {640, 560}}))
         return;
     const QPointer<PayrollManagementPanel> self(this);
     modules::openModuleActionDialogInPage(
