@@ -1,6 +1,8 @@
 #include "service/modules.h"
 
 #include "service/auth/auth_routes.h"
+#include "service/basecost/base_cost_routes.h"
+#include "service/basecost/base_cost_seed.h"
 #include "service/customers/customer_routes.h"
 #include "service/enterprise/enterprise_routes.h"
 #include "service/files/file_routes.h"
@@ -26,6 +28,7 @@ void registerServiceModules(ServiceContext& context) {
     addOrderSeeders(context.seeds());
     addCustomerSeeders(context.seeds());
     addFinanceSeeders(context.seeds());
+    addBaseCostSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -39,6 +42,7 @@ void registerServiceModules(ServiceContext& context) {
     registerSalaryRoutes(context);
     registerEnterpriseRoutes(context);
     registerOrderSettlementRoutes(context);
+    registerBaseCostRoutes(context);
 }
 
 }  // namespace xianyue::service
