@@ -165,19 +165,19 @@ private Q_SLOTS:
         // Changing the draft makes the preview stale: its version no longer matches.
         const HttpResult updated = m_http->put(
             kPools + u'/' + poolId + u"/draft"_s,
-            {{u"product_id"_s, kProduct}, {u"items"_s, oneItem(u"90")}, {u"version"_s, 1}},
+            {{u"product_id"_s, kProduct}, {u"items"_s, oneItem(u"90"_s)}, {u"version"_s, 1}},
             m_admin);
         QCOMPARE(updated.status, 200);
         QCOMPARE(confirm(poolId, first).status, 409);
         // An update with an old version is refused too.
-        QCOMPARE(
-            m_http
-                ->put(
-                    kPools + u'/' + poolId + u"/draft"_s,
-                    {{u"product_id"_s, kProduct}, {u"items"_s, oneItem(u"80")}, {u"version"_s, 1}},
-                    m_admin)
-                .status,
-            409);
+        QCOMPARE(m_http
+                     ->put(kPools + u'/' + poolId + u"/draft"_s,
+                           {{u"product_id"_s, kProduct},
+                            {u"items"_s, oneItem(u"80"_s)},
+                            {u"version"_s, 1}},
+                           m_admin)
+                     .status,
+                 409);
 
         const QJsonObject second = preview(poolId);
         const HttpResult confirmed = confirm(poolId, second);

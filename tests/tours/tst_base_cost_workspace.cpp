@@ -17,8 +17,12 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
+#include <QInputMethodEvent>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -199,6 +203,14 @@ void press(QPushButton* button) {
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
+// Types as an input method does, so that Chinese text arrives as a user's edit.
+void typeInto(QWidget* field, const QString& text) {
+    field->setFocus();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(field, &event);
+}
+
 QStringList toastTexts(QWidget* anchor) {
     return ui::ToastStack::of(anchor)->messages();
 }
@@ -217,8 +229,8 @@ class BaseCostWorkspaceTest : public QObject {
         BaseCostItemEditor* editor = m_workspace->editor();
         while (editor->items().size() <= index)
             editor->addButton()->click();
-        QTest::keyClicks(editor->nameField(index), name);
-        QTest::keyClicks(editor->amountField(index), amount);
+        typeInto(editor->nameField(index), name);
+        typeInto(editor->amountField(index), amount);
     }
 
     bool opened() { return testing::finish(m_workspace->open()).finished; }
@@ -260,7 +272,7 @@ private Q_SLOTS:
         QCOMPARE(m_workspace->statusLineText(), u"预览已完成：3 笔有效订单可参与分摊。"_s);
         // The amount was normalised on saving: the editor shows what the service holds.
         QCOMPARE(m_workspace->editor()->amountField(1)->text(), u"0.20"_s);
-        QTest::keyClicks(m_workspace->editor()->remarkField(0), u"x"_s);
+        typeInto(m_workspace->editor()->remarkField(0), u"备注"_s);
         QVERIFY(!m_workspace->preview());
         QCOMPARE(m_workspace->statusLineText(),
                  u"尚未生成分摊预览；点击确认会先按当前有效订单生成预览。"_s);
@@ -409,13 +421,14 @@ private Q_SLOTS:
 
     void removingTheLastItemIsRefused() {
         QVERIFY(opened());
+        // A screen reader's press clicks a little later, as a click would.
         press(m_workspace->editor()->removeButton(0));
+        QTRY_VERIFY(toastTexts(m_workspace).contains(u"基础成本单至少需要一条成本项"_s));
         QCOMPARE(m_workspace->editor()->items().size(), 1);
-        QVERIFY(toastTexts(m_workspace).contains(u"基础成本单至少需要一条成本项"_s));
         press(m_workspace->editor()->addButton());
-        QCOMPARE(m_workspace->editor()->items().size(), 2);
+        QTRY_COMPARE(m_workspace->editor()->items().size(), 2);
         press(m_workspace->editor()->removeButton(1));
-        QCOMPARE(m_workspace->editor()->items().size(), 1);
+        QTRY_COMPARE(m_workspace->editor()->items().size(), 1);
     }
 
     void windowWithoutProductSaysWhereToOpenIt() {
@@ -471,8 +484,8 @@ private Q_SLOTS:
         core::WindowContext main(u"dialog-relay-main"_s, core::ApiConfig{}, nullptr);
         main.store<core::SessionStore>().updateCurrentUser(
             QJsonObject{{u"user_id"_s, u"u1"_s},
-                        {u"role_code"_s, u"finance"_s},
-                        {u"permission_codes"_s, QJsonArray::fromStringList(permissions)}});
+                        {u"role"_s, u"finance"_s},
+                        {u"permissions"_s, QJsonArray::fromStringList(permissions)}});
         core::RelayCall call{&main, u"r1"_s, u"dialog-x"_s, action,
                              QJsonObject{{u"action"_s, action}, {u"payload"_s, payload}}};
         const auto answer = testing::finish(answerBaseCostRequest(call));
