@@ -25,7 +25,8 @@ QStringList busiestProducts(const Database& db, int count) {
         return products;
     }
     QSqlQuery rows = db.run(
-        u"SELECT product_id FROM orders WHERE status NOT IN ('cancelled', 'revoked', 'refunded') "
+        u"SELECT product_id FROM orders WHERE product_id <> '' "
+        u"AND status NOT IN ('cancelled', 'revoked', 'refunded') "
         u"GROUP BY product_id ORDER BY COUNT(*) DESC, product_id LIMIT ?"_s,
         {count});
     while (rows.next()) {
