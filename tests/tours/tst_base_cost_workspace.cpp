@@ -359,6 +359,12 @@ private Q_SLOTS:
         QCOMPARE(m_workspace->sheet()->status, u"stale"_s);
         QVERIFY(m_workspace->bannerTitles().contains(u"线路基础成本待重新分摊"_s));
         QVERIFY(m_workspace->bannerTitles().contains(u"当前成本单已被最终结算引用"_s));
+        // The banner names the service's reason.
+        bool reasonShown = false;
+        for (QLabel* label : m_workspace->findChildren<QLabel*>())
+            reasonShown = reasonShown || (label->isVisibleTo(m_workspace) &&
+                                          label->text() == u"订单 DD001 已最终结算"_s);
+        QVERIFY(reasonShown);
         PromptAnswerer answerer(m_window.get(), true);
         if (action == u"void") {
             QVERIFY(testing::finish(m_workspace->voidSheet()).finished);

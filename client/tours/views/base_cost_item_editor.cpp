@@ -73,6 +73,8 @@ QString BaseCostItemEditor::remark() const {
 void BaseCostItemEditor::setEditable(bool editable) {
     m_editable = editable;
     m_add->setEnabled(editable);
+    // A read-only sheet offers no way to add or remove items at all.
+    m_add->setVisible(editable);
     m_remark->setReadOnly(!editable);
     m_remark->setEnabled(editable);
     for (const Row& row : m_rows) {
@@ -80,6 +82,7 @@ void BaseCostItemEditor::setEditable(bool editable) {
              {static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.amount),
               static_cast<QWidget*>(row.remark), static_cast<QWidget*>(row.remove)})
             field->setEnabled(editable);
+        row.remove->setVisible(editable);
     }
 }
 
@@ -183,6 +186,7 @@ void BaseCostItemEditor::rebuildRows() {
              {static_cast<QWidget*>(row.name), static_cast<QWidget*>(row.amount),
               static_cast<QWidget*>(row.remark), static_cast<QWidget*>(row.remove)}) {
             field->setEnabled(m_editable);
+            field->setVisible(field != row.remove || m_editable);
             if (previous)
                 QWidget::setTabOrder(previous, field);
             previous = field;

@@ -1003,23 +1003,23 @@ QCoro::Task<void> ProductBaseCostWorkspace::loadPreviewPage() {
     }
 }
 
-QCoro::Task<std::optional<SettlementImpact>> ProductBaseCostWorkspace::loadImpact(bool silent) {
+QCoro::Task<bool> ProductBaseCostWorkspace::loadImpact(bool silent) {
     if (!isSaved())
-        co_return std::nullopt;
+        co_return false;
     QPointer<ProductBaseCostWorkspace> self(this);
     try {
         const QJsonObject payload{{u"poolID"_s, m_sheet->poolId}};
         auto value = co_await call(u"settlement-impact"_s, payload);
         if (!self)
-            co_return std::nullopt;
+            co_return false;
         m_impact = readSettlementImpact(value.toObject());
         refreshView();
-        co_return m_impact;
+        co_return true;
     } catch (const core::ApiRequestError& error) {
         if (self && !silent)
             report(error, u"加载结算影响失败"_s);
     }
-    co_return std::nullopt;
+    co_return false;
 }
 
 QCoro::Task<void> ProductBaseCostWorkspace::reloadAfterConfirm() {
@@ -1204,9 +1204,11 @@ QCoro::Task<void> ProductBaseCostWorkspace::confirmAllocation() {
 
 QCoro::Task<void> ProductBaseCostWorkspace::announceImpact() {
     QPointer<ProductBaseCostWorkspace> self(this);
-    const std::optional<SettlementImpact> impact = co_await loadImpact(false);
+    const bool loaded = co_await loadImpact(false);
     if (!self)
         co_return;
+    const std::optional<SettlementImpact> impact =
+        loaded ? m_impact : std::optional<SettlementImpact>();
     if (impact) {
         if (impact->hasSettledImpact)
             ui::toastInfo(this, impact->reason.isEmpty()
@@ -1256,9 +1258,11 @@ QCoro::Task<void> ProductBaseCostWorkspace::confirmReallocation() {
         co_return;
     }
     const ReallocationPreview chosen = *m_reallocation;
-    const std::optional<SettlementImpact> impact = co_await loadImpact(true);
+    const bool loaded = co_await loadImpact(true);
     if (!self)
         co_return;
+    const std::optional<SettlementImpact> impact =
+        loaded ? m_impact : std::optional<SettlementImpact>();
     if (impact && impact->hasSettledImpact) {
         warn(impact->reason.isEmpty() ? u"当前成本单已被最终结算引用，需要结算修订后才能重新分摊"_s
                                       : impact->reason);
@@ -1307,9 +1311,11 @@ QCoro::Task<void> ProductBaseCostWorkspace::voidSheet() {
     }
     if (!isSaved() || m_sheet->isDraft() || m_sheet->status == u"voided")
         co_return;
-    const std::optional<SettlementImpact> impact = co_await loadImpact(true);
+    const bool loaded = co_await loadImpact(true);
     if (!self)
         co_return;
+    const std::optional<SettlementImpact> impact =
+        loaded ? m_impact : std::optional<SettlementImpact>();
     if (impact && impact->hasSettledImpact) {
         warn(impact->reason.isEmpty() ? u"当前成本单已被最终结算引用，不能直接作废"_s
                                       : impact->reason);

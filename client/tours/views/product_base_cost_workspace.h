@@ -132,7 +132,9 @@ private:
     QCoro::Task<void> reloadListReporting();
     QCoro::Task<void> loadAllocations();
     QCoro::Task<void> loadPreviewPage();
-    QCoro::Task<std::optional<SettlementImpact>> loadImpact(bool silent);
+    // Loads the settlement impact into m_impact; false when it could not be read. (It answers a
+    // flag, not the impact: GCC 12 moved a member handed to co_return, emptying its reason.)
+    QCoro::Task<bool> loadImpact(bool silent);
     QCoro::Task<void> reloadAfterConfirm();
     QCoro::Task<bool> runPreviewSteps();
     QCoro::Task<void> loadSheetAndAnnounce(QString poolId);
