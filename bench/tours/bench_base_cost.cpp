@@ -83,7 +83,7 @@ void addOrders(const service::Database& db, int count) {
                   u"store-1"_s,
                   u"总店"_s,
                   u"林望舒"_s,
-                  QString(),
+                  u"无"_s,
                   u"2026-01-%1"_s.arg(1 + i % 28, 2, 10, QChar(u'0')),
                   u"2026-03-01"_s,
                   1,
