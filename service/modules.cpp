@@ -1,6 +1,8 @@
 #include "service/modules.h"
 
 #include "service/auth/auth_routes.h"
+#include "service/basecost/base_cost_routes.h"
+#include "service/basecost/base_cost_seed.h"
 #include "service/customers/customer_routes.h"
 #include "service/enterprise/enterprise_routes.h"
 #include "service/files/file_routes.h"
@@ -33,6 +35,7 @@ void registerServiceModules(ServiceContext& context) {
     addFinanceSeeders(context.seeds());
     addOfficeSeeders(context.seeds());
     addMarketingSeeders(context.seeds());
+    addBaseCostSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -50,6 +53,7 @@ void registerServiceModules(ServiceContext& context) {
     registerPaymentIntentRoutes(context);
     registerOperatingReportRoutes(context);
     registerMarketingRoutes(context);
+    registerBaseCostRoutes(context);
 }
 
 }  // namespace xianyue::service

@@ -11,6 +11,7 @@
 #include "client/tours/departure_store.h"
 #include "client/tours/views/form_parts.h"
 #include "client/tours/views/tour_departure_windows.h"
+#include "client/tours/views/product_base_cost_window.h"
 #include "client/tours/views/tour_product_window.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
@@ -364,8 +365,7 @@ void TourProductManagementView::runRowAction(const QString& key, const QJsonObje
         } else if (id.isEmpty()) {
             ui::toastWarning(this, u"未找到线路编号，无法打开基础成本"_s);
         } else {
-            // Base costs are a later part of the tour area; until then the action says so.
-            ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"基础成本"_s));
+            openProductBaseCost(this, m_context, id, productName(product));
         }
     } else if (key == kShare) {
         if (productStatusCode(product) == u"active")

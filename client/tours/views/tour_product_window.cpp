@@ -12,6 +12,7 @@
 #include "client/tours/departure_store.h"
 #include "client/tours/product_actions.h"
 #include "client/tours/product_store.h"
+#include "client/tours/views/product_base_cost_window.h"
 #include "client/tours/views/product_detail.h"
 #include "client/tours/views/product_form.h"
 #include "client/tours/views/product_share.h"
@@ -113,8 +114,15 @@ TourProductWindowView::TourProductWindowView(core::WindowContext& context,
         };
         auto* detail = new TourProductDetailDialog(record, types, options, this);
         connect(detail, &TourProductDetailDialog::closeRequested, this, [this] { Q_EMIT done(); });
+        const BaseCostRights rights{object.value(u"canManageBaseCost"_s).toBool(),
+                                    object.value(u"canReallocateBaseCost"_s).toBool(),
+                                    object.value(u"canVoidBaseCost"_s).toBool()};
+        core::WindowContext* owner = &context;
         connect(detail, &TourProductDetailDialog::baseCostRequested, this,
-                [this] { ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"基础成本"_s)); });
+                [this, owner, record, rights] {
+                    openProductBaseCostInDetail(this, *owner, productId(record),
+                                                productName(record), rights);
+                });
         m_content = detail;
     } else if (m_mode == u"share" && !record.isEmpty()) {
         auto* share = new ProductShareView(record, this);

@@ -3,8 +3,10 @@
 #include "client/core/dialogs/main_window_relays.h"
 #include "client/core/routing/page_view_registry.h"
 #include "client/core/window/window_context.h"
+#include "client/tours/base_cost_requests.h"
 #include "client/tours/departure_actions.h"
 #include "client/tours/product_actions.h"
+#include "client/tours/views/product_base_cost_window.h"
 #include "client/tours/views/tour_departure_plan_view.h"
 #include "client/tours/views/tour_departure_windows.h"
 #include "client/tours/views/tour_product_management_view.h"
@@ -45,6 +47,8 @@ void installTours() {
     registerTourDepartureWindows();
     registerProductWindowRelays();
     registerDepartureWindowRelays();
+    registerProductBaseCostWindow();
+    registerBaseCostRelay();
     core::registerShellRelay({.requestTopic = u"departure:open-detail"_s,
                               .acceptsRequest =
                                   [](const QJsonObject& request) {
