@@ -253,13 +253,15 @@ void OperatingReportTest::reportPageFiltersAndPages() {
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 1, 20000);
     QCOMPARE(view->footerLabel()->text(), u"第 2 页，每页 10 条"_s);
 
-    // Only settled orders: none on a fresh demo agency; "查询" returns to page 1.
+    // Only settled orders (few on a demo agency, every one of them settled); "查询" returns to
+    // page 1.
     view->settlementInput()->setValue(u"已最终结算"_s);
     press(view->searchButton());
     QTRY_COMPARE_WITH_TIMEOUT(loaded.size(), 2, 20000);
     QCOMPARE(view->controller()->page(), 1);
-    QCOMPARE(view->total(), 0);
-    QVERIFY(view->lines().isEmpty());
+    QVERIFY(view->total() < everything);
+    for (const QJsonObject& line : view->lines())
+        QCOMPARE(line.value(u"settlement_status"_s).toString(), u"已最终结算"_s);
 
     // "重置" restores every filter and the whole list.
     press(view->resetButton());
