@@ -1,5 +1,7 @@
 #include "service/orders/order_settlement_routes.h"
 
+#include "service/basecost/base_cost_book.h"
+
 #include "service/auth/user_store.h"
 #include "service/collections/list_query.h"
 #include "service/http/api_error.h"
@@ -145,7 +147,28 @@ QJsonObject item(const QString& code, const QString& name, bool passed, const QS
                        {u"waivable"_s, waivable}};
 }
 
-QJsonObject precheckOf(const QJsonObject& order) {
+// False while a confirmed base-cost sheet of the order's product no longer matches the
+// product's orders: the order's share of that cost is not settled until it is re-allocated.
+bool baseCostFresh(ServiceContext& ctx, const QJsonObject& order) {
+    const QString productId = order.value(u"product_id"_s).toString();
+    if (productId.isEmpty())
+        return true;
+    basecost::BaseCostBook::ensureTables(ctx.database());
+    const basecost::BaseCostBook book(ctx.database());
+    const QString fingerprint =
+        basecost::fingerprintOf(basecost::validOrdersOf(ctx.database(), productId));
+    for (const QJsonObject& pool : book.ofProduct(productId)) {
+        const QString status = pool.value(u"status"_s).toString();
+        if (status == u"stale")
+            return false;
+        if (status == u"active" &&
+            book.refreshed(pool, fingerprint).value(u"status"_s).toString() == u"stale")
+            return false;
+    }
+    return true;
+}
+
+QJsonObject precheckOf(const QJsonObject& order, bool costFresh) {
     const Figures figures = figuresOf(order);
     static const QStringList finished = {u"completed"_s, u"paid"_s, u"full_paid"_s, u"closed"_s};
     const QJsonArray items = {
@@ -156,7 +179,7 @@ QJsonObject precheckOf(const QJsonObject& order) {
              u"存在待财务确认的收款"_s, true),
         item(u"refunds_closed"_s, u"退款处理"_s, !figures.openRefunds, u"failed"_s,
              u"存在处理中的退款"_s, false),
-        item(u"product_base_cost_fresh"_s, u"线路基础成本分摊"_s, true, u"failed"_s,
+        item(u"product_base_cost_fresh"_s, u"线路基础成本分摊"_s, costFresh, u"failed"_s,
              u"线路基础成本待重新分摊"_s, false),
     };
     bool canFinalize = true;
@@ -220,8 +243,8 @@ qint64 expectedVersionOf(const QJsonObject& body) {
 }
 
 QJsonObject settledVersionOf(const QJsonObject& base, const QJsonObject& order,
-                             const QString& settler, int settlementVersion) {
-    const QJsonObject precheck = precheckOf(order);
+                             const QString& settler, int settlementVersion, bool costFresh) {
+    const QJsonObject precheck = precheckOf(order, costFresh);
     QJsonObject version = base;
     version.insert(u"status"_s, u"settled"_s);
     version.insert(u"settlement_version"_s, settlementVersion);
@@ -285,7 +308,7 @@ ApiResponse listVersions(ServiceContext& ctx, const ApiRequest& request) {
 ApiResponse precheck(ServiceContext& ctx, const ApiRequest& request) {
     const QString orderId = request.param(u"id"_s);
     const QJsonObject order = orderOf(ctx, orderId);
-    const QJsonObject result = precheckOf(order);
+    const QJsonObject result = precheckOf(order, baseCostFresh(ctx, order));
     Database::Transaction transaction(ctx.database());
     const QList<QJsonObject> versions = versionsOf(ctx.database(), orderId);
     std::optional<QJsonObject> current =
@@ -338,7 +361,8 @@ ApiResponse finalize(ServiceContext& ctx, const ApiRequest& request) {
         }
     }
     // The precheck is run again on the order as it is now.
-    const QJsonObject fresh = precheckOf(order);
+    const bool costFresh = baseCostFresh(ctx, order);
+    const QJsonObject fresh = precheckOf(order, costFresh);
     for (const QJsonValue& entry : fresh.value(u"items"_s).toArray()) {
         const QJsonObject check = entry.toObject();
         const bool passed = check.value(u"status"_s).toString() == u"passed";
@@ -349,8 +373,9 @@ ApiResponse finalize(ServiceContext& ctx, const ApiRequest& request) {
                 u"预检项“%1”未通过，不能最终结算"_s.arg(check.value(u"name"_s).toString()));
         }
     }
-    QJsonObject settled = settledVersionOf(*current, order, callerName(ctx, request),
-                                           current->value(u"settlement_version"_s).toInt());
+    QJsonObject settled =
+        settledVersionOf(*current, order, callerName(ctx, request),
+                         current->value(u"settlement_version"_s).toInt(), costFresh);
     settled.insert(u"version"_s, expected + 1);
     settled.insert(u"remark"_s, body.value(u"remark"_s).toString().trimmed());
     QJsonArray exceptionList;
@@ -402,7 +427,8 @@ ApiResponse revise(ServiceContext& ctx, const ApiRequest& request) {
                      {u"remark"_s, body.value(u"remark"_s).toString().trimmed()},
                      {u"revised_from"_s, settlementId}};
     const QJsonObject revised =
-        settledVersionOf(base, order, callerName(ctx, request), maxSettlementVersion(versions) + 1);
+        settledVersionOf(base, order, callerName(ctx, request), maxSettlementVersion(versions) + 1,
+                         baseCostFresh(ctx, order));
     saveVersion(ctx.database(), revised, true);
     addCommission(ctx, order, revised);
     transaction.commit();

@@ -158,6 +158,19 @@ private Q_SLOTS:
     }
 
     void confirmsOnlyAFreshPreviewAndMarksStaleWhenOrdersChange() {
+        // The settlement precheck of the product's orders passes the base-cost item while the
+        // allocation matches the orders, and fails it once a new order makes the sheet stale.
+        const auto baseCostItem = [this](const QString& orderId) {
+            const QJsonObject precheck =
+                m_http->post(u"order-settlements/orders/"_s + orderId + u"/precheck"_s, {}, m_admin)
+                    .data()
+                    .toObject();
+            for (const QJsonValue& item : precheck.value(u"items"_s).toArray()) {
+                if (item[u"code"_s].toString() == u"product_base_cost_fresh")
+                    return item[u"status"_s].toString();
+            }
+            return u"missing"_s;
+        };
         const QJsonObject draft = createDraft(oneItem(u"100.00"_s));
         const QString poolId = draft.value(u"pool_id"_s).toString();
         const QJsonObject first = preview(poolId);
@@ -189,10 +202,14 @@ private Q_SLOTS:
         QCOMPARE(allocations.value(u"total"_s).toInt(), 3);
         QCOMPARE(sharesOf(allocations.value(u"data"_s).toArray()),
                  (QStringList{u"30.00"_s, u"30.00"_s, u"30.00"_s}));
+        const QString allocated =
+            allocations.value(u"data"_s).toArray().first()[u"order_id"_s].toString();
+        QCOMPARE(baseCostItem(allocated), u"passed"_s);
 
-        // A new order changes the valid order set: the sheet waits for re-allocation.
-        QVERIFY(!addOrder().isEmpty());
+        const QString newest = addOrder();
+        QVERIFY(!newest.isEmpty());
         QCOMPARE(pool(poolId).value(u"status"_s).toString(), u"stale"_s);
+        QCOMPARE(baseCostItem(newest), u"failed"_s);
         const QJsonObject again =
             m_http->post(kPools + u'/' + poolId + u"/reallocation-preview"_s, {}, m_admin)
                 .data()
@@ -207,6 +224,7 @@ private Q_SLOTS:
         QCOMPARE(sheet.value(u"current_run_no"_s).toInt(), 2);
         QCOMPARE(sheet.value(u"runs"_s).toArray().size(), 2);
         QCOMPARE(sheet.value(u"current_order_count"_s).toInt(), 4);
+        QCOMPARE(baseCostItem(newest), u"passed"_s);
 
         // Once an allocated order's settlement is final, the sheet can be neither re-allocated
         // nor voided.
