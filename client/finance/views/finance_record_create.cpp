@@ -121,7 +121,6 @@ QCoro::Task<void> FinanceRecordCreateForm::loadStores() {
             co_return;
         ui::toastWarning(this, error.message());
     }
-    m_storesLoaded = true;
     buildFields();
 }
 

@@ -46,7 +46,6 @@ private:
     std::unique_ptr<FinanceGateway> m_gateway;
     QString m_idempotencyKey;
     QList<QPair<QString, QString>> m_stores;
-    bool m_storesLoaded = false;
     ui::FormBuilder* m_form = nullptr;
     QPushButton* m_submit = nullptr;
     QPushButton* m_cancel = nullptr;
