@@ -210,7 +210,8 @@ void ApprovalPagesTest::adminApprovesFromTheWindow() {
     QTRY_VERIFY(toasts(&window).contains(u"审批通过成功"_s));
     QCOMPARE(detail->record().remark, u"票据齐全"_s);
     QVERIFY(!detail->approveButton()->isVisible());
-    QVERIFY(detail->shownTexts().join(u' ').contains(u"审批通过"_s));
+    // The rebuilt content is shown by the layout from the event loop.
+    QTRY_VERIFY(detail->shownTexts().join(u' ').contains(u"审批通过"_s));
     snapshot(window, u"approval-detail"_s, {900, 800});
     QTRY_VERIFY_WITH_TIMEOUT(std::any_of(page.records().cbegin(), page.records().cend(),
                                          [&record](const ApprovalRecord& entry) {
