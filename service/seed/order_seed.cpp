@@ -17,6 +17,7 @@
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -199,8 +200,13 @@ struct Handler {
     QString name;
 };
 
+// The agency's best sellers: they carry a large share of the orders, so a product has enough
+// orders to show allocations, statistics and paging the way a busy line does.
+const QStringList kBestSellerCodes = {u"YN06"_s, u"BJ05"_s, u"SY05"_s};
+
 struct SeedReferences {
     QList<Run> runs;
+    QList<Run> bestSellerRuns;
     QList<Store> activeStores;
     QList<Store> closedStores;
     QList<Handler> handlers;
@@ -209,9 +215,13 @@ struct SeedReferences {
 SeedReferences loadReferences(const SeedContext& seed) {
     SeedReferences refs;
     QHash<QString, QString> destinations;
+    QSet<QString> bestSellers;
     for (const QJsonObject& product : seed.records.all(tours::productsCollection())) {
         destinations.insert(product.value(u"id"_s).toString(),
                             product.value(u"destination"_s).toString());
+        if (kBestSellerCodes.contains(product.value(u"product_code"_s).toString())) {
+            bestSellers.insert(product.value(u"id"_s).toString());
+        }
     }
     for (const QJsonObject& departure : seed.records.all(tours::departuresCollection())) {
         if (departure.value(u"status"_s).toString() == u"cancelled"_s) {
@@ -225,6 +235,9 @@ SeedReferences loadReferences(const SeedContext& seed) {
              QDate::fromString(departure.value(u"return_date"_s).toString(), Qt::ISODate),
              Fen(departure.value(u"adult_price"_s).toDouble() * 100),
              Fen(departure.value(u"child_price"_s).toDouble() * 100)});
+        if (bestSellers.contains(productId)) {
+            refs.bestSellerRuns.append(refs.runs.last());
+        }
     }
     for (const QJsonObject& store : seed.records.all(collection_names::stores())) {
         const Store entry{store.value(u"id"_s).toString(), store.value(u"store_name"_s).toString(),
@@ -330,6 +343,18 @@ private:
         return orders::orderNoPrefix(day) + u"%1"_s.arg(number, 5, 10, QLatin1Char('0'));
     }
 
+    // Half of the tour orders go to the best sellers. One draw, as a plain pick takes, so the
+    // rest of the demo data stays as it was.
+    const Run& pickRun() {
+        const int runs = int(m_refs.runs.size());
+        const int extra = m_refs.bestSellerRuns.isEmpty() ? 0 : runs;
+        const int roll = int(m_random.bounded(runs + extra));
+        if (roll < runs) {
+            return m_refs.runs[roll];
+        }
+        return m_refs.bestSellerRuns[(roll - runs) % int(m_refs.bestSellerRuns.size())];
+    }
+
     void addOrder(int index) {
         const QString orderKey = u"order:"_s + QString::number(index + 1);
         const QString orderId = SeedContext::stableId(orderKey);
@@ -364,7 +389,7 @@ private:
             run.adultFen = 0;
             order.insert(u"cost_amount"_s, orders::yuanOf(total * 8 / 10));
         } else {
-            run = pickOne(m_random, m_refs.runs);
+            run = pickRun();
         }
         const QDate orderDate = orderDateFor(run.departure);
         const Timing timing = timingOf(run.departure, run.back);

@@ -875,6 +875,7 @@ QCoro::Task<void> ProductBaseCostWorkspace::open() {
                 co_return;
         }
     }
+    m_opened = true;
     Q_EMIT settled();
 }
 

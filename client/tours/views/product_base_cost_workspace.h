@@ -90,6 +90,9 @@ public:
     QStringList bannerTitles() const;
     QTabWidget* tabs() const { return m_tabs; }
     QPushButton* button(const QString& text) const;
+    const AllocationPage& allocations() const { return m_allocations; }
+    // True once the first open has listed the sheets and shown one (or a new draft).
+    bool isOpened() const { return m_opened; }
 
 Q_SIGNALS:
     // "关闭" was pressed.
@@ -163,6 +166,7 @@ private:
     Pager m_allocationPager;
     Pager m_previewPager;
     bool m_busy = false;
+    bool m_opened = false;
 
     QLabel* m_subtitle = nullptr;
     QTabWidget* m_tabs = nullptr;
