@@ -94,7 +94,12 @@ QCoro::Task<void> SettlementRevisionWindowView::submit(QString reason, QString r
     }
     m_form->setBusy(false);
     if (wait.outcome() != core::WindowEventWait::Outcome::Received) {
-        const QString message = u"无法提交结算修订，请检查桌面端连接后重试"_s;
+        // Without an answer in time the revision may still have been made: say so, rather than
+        // inviting a second revision as if the first had failed.
+        const QString message =
+            wait.outcome() == core::WindowEventWait::Outcome::TimedOut
+                ? u"主窗口未完成结算修订，请关闭后重新打开订单详情核对结算版本"_s
+                : u"无法提交结算修订，请检查桌面端连接后重试"_s;
         ui::toastError(this, message);
         Q_EMIT answered(false, message);
         co_return;

@@ -20,7 +20,10 @@
 #include "client/orders/detail/order_detail_install.h"
 #include "client/orders/detail/order_detail_panel.h"
 #include "client/orders/detail/order_settlement_panel.h"
+#include "client/orders/detail/settlement_forms.h"
+#include "client/orders/detail/settlement_revision_window.h"
 #include "client/ui/confirm_box.h"
+#include "client/ui/toast.h"
 #include "client/ui/value_tabs.h"
 #include "host/host.h"
 #include "host/host_window.h"
@@ -196,10 +199,35 @@ void OrderDetailWindowTest::detailWindowAndSettlement() {
     QVERIFY(!settlement->finalizeButton()->isEnabled());
     QCOMPARE(settlement->commissions().size(), 1);
 
-    const auto revised = testing::finish(settlement->submitRevision(u"补录车费"_s, {}));
-    QVERIFY(revised.value);
-    QVERIFY2(revised.value->first, qPrintable(revised.value->second));
-    QCOMPARE(settlement->history().size(), 2);
+    // The revision is asked in its own window, which the detail window answers.
+    press(settlement->reviseButton());
+    QString revisionLabel;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QString& known : host.windows().labels()) {
+                if (known.startsWith(u"dialog-settlement-revision-"_s))
+                    revisionLabel = known;
+            }
+            return !revisionLabel.isEmpty();
+        }(),
+        20000);
+    orders::detail::SettlementRevisionWindowView* revision = nullptr;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (revision = host.windows()
+                        .window(revisionLabel)
+                        ->findChild<orders::detail::SettlementRevisionWindowView*>()),
+        10000);
+    QVERIFY(revision->form());
+    // A blank reason is refused in the window, before anything is sent.
+    press(revision->form()->submitButton());
+    QTRY_VERIFY(ui::ToastStack::of(revision)->messages().contains(u"请填写结算修订原因"_s));
+    QCOMPARE(settlement->history().size(), 1);
+    revision->form()->reasonInput()->setText(u"  补录车费  "_s);
+    snapshot(host.windows().window(revisionLabel), u"order-settlement-revision-window"_s);
+    press(revision->form()->submitButton());
+    // The window closes on success; the detail window's settlement shows the new version.
+    QTRY_VERIFY_WITH_TIMEOUT(!host.windows().window(revisionLabel), 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(settlement->history().size(), 2, 20000);
     QCOMPARE(settlement->history().first().value(u"revision_reason"_s).toString(), u"补录车费"_s);
     QCOMPARE(settlement->commissions().size(), 2);
     snapshot(window, u"order-settlement-revised"_s);
