@@ -4,7 +4,7 @@
 #include "client/core/api/api_config.h"
 #include "client/core/api/api_messages.h"
 #include "client/core/api/error_messages.h"
-#include "client/core/common/json_read.h"
+#include "client/core/api/json_answer.h"
 #include "client/core/storage/local_storage.h"
 #include "client/core/storage/storage_keys.h"
 
@@ -86,19 +86,6 @@ bool transportFailed(const QNetworkReply& reply) {
     return error != QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied;
 }
 
-// The response's JSON, read only when it says it is JSON; unreadable JSON counts as none.
-std::optional<QJsonValue> readJson(const QByteArray& contentType, const QByteArray& body) {
-    if (!contentType.toLower().contains("json")) {
-        return std::nullopt;
-    }
-    QJsonParseError error{};
-    const QJsonDocument document = QJsonDocument::fromJson(body, &error);
-    if (error.error != QJsonParseError::NoError) {
-        return std::nullopt;
-    }
-    return document.isArray() ? QJsonValue(document.array()) : QJsonValue(document.object());
-}
-
 QString relativePath(const QString& path) {
     qsizetype start = 0;
     while (start < path.size() && path.at(start) == u'/') {
@@ -109,15 +96,6 @@ QString relativePath(const QString& path) {
 
 bool isLoginPath(const QString& path) {
     return relativePath(path) == u"users/login";
-}
-
-// The failure text of a non-success answer: the service's message (capability codes first) and
-// field errors, else the status text.
-ApiRequestError serviceFailure(const QString& path, int status, const QJsonObject& envelope) {
-    const QString message = error_messages::capabilityMessage(
-        path, json::toText(envelope.value(u"message")).value_or(QString()), QString());
-    return {error_messages::errorMessage(path, status, {}, message, envelope.value(u"errors")),
-            status};
 }
 
 }  // namespace
@@ -333,37 +311,22 @@ QCoro::Task<std::optional<QByteArray>> ApiClient::media(QString address, qint64 
 
 QCoro::Task<QJsonValue> ApiClient::json(QString path, RequestOptions options) {
     const Exchange answer = co_await exchange(path, std::move(options), BodyRule::Json);
-    if (answer.status == 204) {
-        co_return QJsonValue();
-    }
-    const std::optional<QJsonValue> body = readJson(answer.contentType, answer.body);
     ensureSameSession(answer.generation);
-
     if (answer.status == 401 && !isLoginPath(path)) {
         expireSession();
         throw ApiRequestError(api_messages::kSessionExpired.toString(), 401);
     }
-
-    const QJsonObject envelope = body ? body->toObject() : QJsonObject();
-    const QJsonValue code = envelope.value(u"code");
-    const bool codeIsFailure = code.isDouble() && code.toDouble() >= 400;
-    if (!isSuccess(answer.status) || codeIsFailure) {
-        const int status = codeIsFailure ? static_cast<int>(code.toDouble()) : answer.status;
-        throw serviceFailure(path, status, envelope);
+    auto meaning = readJsonAnswer(path, answer.status, answer.contentType, answer.body);
+    if (auto* failure = std::get_if<ApiRequestError>(&meaning)) {
+        throw *failure;
     }
-    if (!body || !body->isObject() || !envelope.contains(u"data")) {
-        if (code.isDouble()) {
-            co_return QJsonValue();
-        }
-        throw ApiRequestError(api_messages::kUnreadableResponse.toString(), answer.status);
-    }
-    co_return envelope.value(u"data");
+    co_return std::get<QJsonValue>(std::move(meaning));
 }
 
 QCoro::Task<QByteArray> ApiClient::binary(QString path, RequestOptions options) {
     const Exchange answer = co_await exchange(path, std::move(options), BodyRule::Binary);
     if (!isSuccess(answer.status)) {
-        const std::optional<QJsonValue> body = readJson(answer.contentType, answer.body);
+        const std::optional<QJsonValue> body = readJsonBody(answer.contentType, answer.body);
         ensureSameSession(answer.generation);
         if (answer.status == 401) {
             expireSession();

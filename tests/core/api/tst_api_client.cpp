@@ -144,6 +144,9 @@ void ApiClientTest::jsonAnswers_data() {
         << u"orders/1"_s
         << ScriptedResponse::json(200, R"({"code":409,"message":"订单已被他人修改","data":{}})")
         << QByteArray() << 409 << u"订单已被他人修改"_s;
+    QTest::newRow("code beyond any number on HTTP 200")
+        << u"orders"_s << ScriptedResponse::json(200, R"({"code":1e300,"message":"服务异常"})")
+        << QByteArray() << 200 << u"服务异常"_s;
     QTest::newRow("code below 400 on HTTP 500")
         << u"orders"_s << ScriptedResponse::json(500, R"({"code":0,"message":"boom"})")
         << QByteArray() << 500 << api_messages::kServerError.toString();
