@@ -1,6 +1,10 @@
 #include "client/modules/export/csv_builder.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryFile>
 #include <QTest>
 
 #include <limits>
@@ -146,6 +150,48 @@ private Q_SLOTS:
     void noRowsIsOnlyTheByteOrderMark() {
         for (const CsvVariant variant : kVariants) {
             QCOMPARE(buildCsv(variant, {}).content, kBom);
+        }
+    }
+
+    // A spreadsheet program is not at hand; Python's csv module reads CSV the way they do. Every
+    // form that quotes line breaks reads back to the cells written, with the guard in front of
+    // formulas.
+    void readsBackInAnotherCsvReader() {
+        const QString python = QStandardPaths::findExecutable(u"python3"_s);
+        if (python.isEmpty())
+            QSKIP("python3 is not installed");
+        const QStringList cells = {u"订单号"_s,   u"a,b"_s,    u"say \"hi\""_s, u"line\nbreak"_s,
+                                   u"cr\r\nlf"_s, u"=1+2"_s,   u" -5"_s,        u"\u00a0@x"_s,
+                                   QString(),     u"\t tab"_s, u"😀 emoji"_s,    u"\"\""_s};
+        const QStringList expected = {u"订单号"_s,      u"a,b"_s,       u"say \"hi\""_s,
+                                      u"line\nbreak"_s, u"cr\r\nlf"_s,  u"'=1+2"_s,
+                                      u"' -5"_s,        u"'\u00a0@x"_s, QString(),
+                                      u"'\t tab"_s,     u"😀 emoji"_s,   u"\"\""_s};
+        QList<CsvRow> rows;
+        for (qsizetype i = 0; i < cells.size(); i += 3)
+            rows.append({cells.at(i), cells.at(i + 1), cells.at(i + 2)});
+        for (const CsvVariant variant :
+             {CsvVariant::Shared, CsvVariant::List, CsvVariant::AllQuoted}) {
+            QTemporaryFile file;
+            QVERIFY(file.open());
+            file.write(buildCsv(variant, rows).content);
+            file.close();
+            QProcess reader;
+            reader.start(python, {u"-c"_s,
+                                  u"import csv, json, sys\n"
+                                  "with open(sys.argv[1], newline='', encoding='utf-8-sig') as f:\n"
+                                  "    print(json.dumps(list(csv.reader(f))))"_s,
+                                  file.fileName()});
+            QVERIFY(reader.waitForFinished(30000));
+            QCOMPARE(reader.exitCode(), 0);
+            const QJsonArray read = QJsonDocument::fromJson(reader.readAllStandardOutput()).array();
+            QStringList readCells;
+            for (const QJsonValue& row : read) {
+                QCOMPARE(row.toArray().size(), 3);
+                for (const QJsonValue& cell : row.toArray())
+                    readCells.append(cell.toString());
+            }
+            QCOMPARE(readCells, expected);
         }
     }
 };
