@@ -29,8 +29,8 @@ QCoro::Task<Category> createCategory(GoodsGateway& gateway, QString name,
     co_return created;
 }
 
-QCoro::Task<CategoryResolution> resolveCategoryId(GoodsGateway& gateway,
-                                                  QList<Category> categories, QString typed) {
+QCoro::Task<CategoryResolution> resolveCategoryId(GoodsGateway& gateway, QList<Category> categories,
+                                                  QString typed) {
     CategoryResolution resolution;
     resolution.categories = categories;
     const QString value = typed.trimmed();

@@ -20,8 +20,8 @@ struct CategoryResolution {
     QList<Category> categories;  // read again when one was created
     bool created = false;
 };
-QCoro::Task<CategoryResolution> resolveCategoryId(GoodsGateway& gateway,
-                                                  QList<Category> categories, QString typed);
+QCoro::Task<CategoryResolution> resolveCategoryId(GoodsGateway& gateway, QList<Category> categories,
+                                                  QString typed);
 
 // Creates a category and gives its record; `sort` empty: known count + 1.
 QCoro::Task<Category> createCategory(GoodsGateway& gateway, QString name,

@@ -44,13 +44,13 @@ QString dateTimeText(const QJsonValue& value) {
 
 QString statusLabel(const QString& status) {
     static const QHash<QString, QString> labels = {
-        {u"draft"_s, u"草稿"_s},        {u"active"_s, u"上架"_s},
-        {u"inactive"_s, u"下架"_s},     {u"confirmed"_s, u"已确认"_s},
-        {u"received"_s, u"已入库"_s},   {u"cancelled"_s, u"已作废"_s},
-        {u"voided"_s, u"已作废"_s},     {u"submitted"_s, u"待确认"_s},
-        {u"paid"_s, u"已支付"_s},       {u"completed"_s, u"已完成"_s},
-        {u"fulfilled"_s, u"已交付"_s},  {u"pending_payment"_s, u"待收款"_s},
-        {u"refunded"_s, u"已退款"_s},   {u"partially_paid"_s, u"部分收款"_s},
+        {u"draft"_s, u"草稿"_s},       {u"active"_s, u"上架"_s},
+        {u"inactive"_s, u"下架"_s},    {u"confirmed"_s, u"已确认"_s},
+        {u"received"_s, u"已入库"_s},  {u"cancelled"_s, u"已作废"_s},
+        {u"voided"_s, u"已作废"_s},    {u"submitted"_s, u"待确认"_s},
+        {u"paid"_s, u"已支付"_s},      {u"completed"_s, u"已完成"_s},
+        {u"fulfilled"_s, u"已交付"_s}, {u"pending_payment"_s, u"待收款"_s},
+        {u"refunded"_s, u"已退款"_s},  {u"partially_paid"_s, u"部分收款"_s},
     };
     return labels.value(status, status);
 }
@@ -142,12 +142,12 @@ QList<ChecklistItem> publicationChecklist(const ChecklistInput& input) {
 
 QString checklistStateText(ChecklistState state) {
     switch (state) {
-    case ChecklistState::Done:
-        return u"已完成"_s;
-    case ChecklistState::Missing:
-        return u"待完善"_s;
-    case ChecklistState::Suggested:
-        break;
+        case ChecklistState::Done:
+            return u"已完成"_s;
+        case ChecklistState::Missing:
+            return u"待完善"_s;
+        case ChecklistState::Suggested:
+            break;
     }
     return u"建议补充"_s;
 }

@@ -20,8 +20,7 @@ QJsonArray rowsArray(const QJsonValue& answer) {
     return json::toArray(answer.isArray() ? answer : answer.toObject().value(u"data"));
 }
 
-QCoro::Task<QJsonArray> lookup(core::WindowContext& context, QString path,
-                               core::QueryItems query) {
+QCoro::Task<QJsonArray> lookup(core::WindowContext& context, QString path, core::QueryItems query) {
     core::RequestOptions options;
     options.query = std::move(query);
     try {
@@ -157,9 +156,8 @@ QCoro::Task<void> GoodsStore::loadLookups() {
     auto pending = beginAction();
     auto storesTask = lookup(m_context, u"stores"_s,
                              {{u"page"_s, 1}, {u"per_page"_s, 100}, {u"status"_s, u"active"_s}});
-    auto suppliersTask =
-        lookup(m_context, u"goods-suppliers"_s,
-               {{u"page"_s, 1}, {u"per_page"_s, 100}, {u"status"_s, u"active"_s}});
+    auto suppliersTask = lookup(m_context, u"goods-suppliers"_s,
+                                {{u"page"_s, 1}, {u"per_page"_s, 100}, {u"status"_s, u"active"_s}});
     auto employeesTask = lookup(m_context, u"employees"_s, {{u"page"_s, 1}, {u"per_page"_s, 100}});
     QJsonArray stores = co_await std::move(storesTask);
     QJsonArray suppliers = co_await std::move(suppliersTask);

@@ -37,8 +37,8 @@ BankAccount accountFrom(const QJsonObject& record) {
     BankAccount account;
     account.accountId = json::firstText(record, {u"account_id", u"id"});
     account.alias = json::firstText(record, {u"account_alias"});
-    account.type = json::firstText(record, {u"account_type"}) == u"personal" ? u"personal"_s
-                                                                            : u"corporate"_s;
+    account.type =
+        json::firstText(record, {u"account_type"}) == u"personal" ? u"personal"_s : u"corporate"_s;
     account.holder = json::firstText(record, {u"account_holder"});
     account.bank = json::firstText(record, {u"bank_name"});
     account.branch = json::firstText(record, {u"bank_branch"});
@@ -201,13 +201,11 @@ QJsonObject newAccountBody(const BankAccount& account) {
 }
 
 QJsonObject accountUpdateBody(const BankAccount& account) {
-    return {{u"account_alias"_s, account.alias.trimmed()},
-            {u"account_type"_s, account.type},
-            {u"account_holder"_s, account.holder.trimmed()},
-            {u"bank_name"_s, account.bank.trimmed()},
-            {u"bank_branch"_s, account.branch.trimmed()},
-            {u"remark"_s, account.remark.trimmed()},
-            {u"version"_s, double(account.version)}};
+    return {
+        {u"account_alias"_s, account.alias.trimmed()},   {u"account_type"_s, account.type},
+        {u"account_holder"_s, account.holder.trimmed()}, {u"bank_name"_s, account.bank.trimmed()},
+        {u"bank_branch"_s, account.branch.trimmed()},    {u"remark"_s, account.remark.trimmed()},
+        {u"version"_s, double(account.version)}};
 }
 
 QCoro::Task<QList<BankAccount>> loadAccounts(core::ApiClient& api, QString supplierId) {

@@ -39,6 +39,7 @@ QCoro::Task<QJsonObject> answerSubmission(core::RelayCall call) {
                                 core::hasPermission(user, u"goods.supplier.update"_s)};
     bool accountsEnabled = true;
     QString message;
+    QString failure;
     try {
         if (!form.supplierId.isEmpty()) {
             // Whether accounts are switched on here decides whether they are synchronised.
@@ -57,9 +58,10 @@ QCoro::Task<QJsonObject> answerSubmission(core::RelayCall call) {
         auto saved = co_await saveSupplier(context->api(), form, accountsEnabled);
         message = saved;
     } catch (const core::ApiRequestError& error) {
-        QJsonObject answer{{u"success"_s, false},
-                           {u"message"_s, error.message().trimmed().isEmpty() ? kFailure
-                                                                              : error.message()}};
+        failure = error.message().trimmed().isEmpty() ? kFailure : error.message();
+    }
+    if (!failure.isEmpty()) {
+        QJsonObject answer{{u"success"_s, false}, {u"message"_s, failure}};
         // The accounts as saved so far, so that a retry does not add them again.
         if (context && !form.supplierId.isEmpty() && accountsEnabled) {
             try {

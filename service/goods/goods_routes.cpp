@@ -113,7 +113,8 @@ ApiResponse updateGoods(ServiceContext& ctx, const ApiRequest& request) {
     if (!salePrice || !minCash)
         throw ApiError::invalid(u"金额格式无效"_s);
     const qint64 points = wholeAtLeastZero(sku, u"points_price"_s, u"积分价需为不小于 0 的整数"_s);
-    const qint64 safety = wholeAtLeastZero(sku, u"safety_stock"_s, u"安全库存需为不小于 0 的整数"_s);
+    const qint64 safety =
+        wholeAtLeastZero(sku, u"safety_stock"_s, u"安全库存需为不小于 0 的整数"_s);
     if (mode == u"hybrid" && (points <= 0 || *minCash <= 0))
         throw ApiError::invalid(u"组合支付需填写积分价与最低现金额"_s);
 
@@ -219,9 +220,10 @@ ApiResponse deleteCategory(ServiceContext& ctx, const ApiRequest& request) {
     if (!ctx.records().remove(gd::categoriesCollection(), id))
         throw ApiError::notFound(u"商品分类不存在"_s);
     // The goods stay; they become uncategorised.
-    ctx.database().run(u"UPDATE records SET body = json_set(body, '$.category_id', '') "
-                       u"WHERE collection = ? AND json_extract(body, '$.category_id') = ?"_s,
-                       {gd::goodsCollection(), id});
+    ctx.database().run(
+        u"UPDATE records SET body = json_set(body, '$.category_id', '') "
+        u"WHERE collection = ? AND json_extract(body, '$.category_id') = ?"_s,
+        {gd::goodsCollection(), id});
     transaction.commit();
     return ApiResponse::ok(QJsonObject{{u"category_id"_s, id}});
 }
@@ -234,8 +236,8 @@ QJsonObject skuForStore(ServiceContext& ctx, QJsonObject sku, const QString& sto
     sku.remove(u"search_text"_s);
     if (storeId.isEmpty())
         return sku;
-    const std::optional<QJsonObject> stock = ctx.records().find(
-        gd::inventoryCollection(), gd::inventoryId(text(sku, u"id"_s), storeId));
+    const std::optional<QJsonObject> stock =
+        ctx.records().find(gd::inventoryCollection(), gd::inventoryId(text(sku, u"id"_s), storeId));
     sku.insert(u"available"_s, stock ? stock->value(u"available"_s) : QJsonValue(0));
     return sku;
 }

@@ -19,14 +19,14 @@ namespace {
 
 namespace gd = goods;
 
-const QStringList kCategoryNames = {u"旅行用品"_s, u"地方特产"_s, u"文创周边"_s,
-                                    u"服务套餐"_s, u"电子券"_s};
+const QStringList kCategoryNames = {u"旅行用品"_s, u"地方特产"_s, u"文创周边"_s, u"服务套餐"_s,
+                                    u"电子券"_s};
 
 const QStringList kGoodsNames = {
-    u"旅行收纳袋"_s, u"颈枕"_s,     u"折叠水杯"_s, u"防晒帽"_s,   u"行李牌"_s,
-    u"西湖龙井礼盒"_s, u"桂花糕"_s, u"笋干礼包"_s, u"丝绸围巾"_s, u"景区明信片"_s,
-    u"城市冰箱贴"_s, u"帆布包"_s,   u"接送机服务"_s, u"行李寄存"_s, u"景区讲解"_s,
-    u"餐饮代金券"_s, u"温泉门票券"_s, u"游船体验券"_s, u"充电宝租用"_s, u"旅行保险卡"_s};
+    u"旅行收纳袋"_s,   u"颈枕"_s,       u"折叠水杯"_s,   u"防晒帽"_s,     u"行李牌"_s,
+    u"西湖龙井礼盒"_s, u"桂花糕"_s,     u"笋干礼包"_s,   u"丝绸围巾"_s,   u"景区明信片"_s,
+    u"城市冰箱贴"_s,   u"帆布包"_s,     u"接送机服务"_s, u"行李寄存"_s,   u"景区讲解"_s,
+    u"餐饮代金券"_s,   u"温泉门票券"_s, u"游船体验券"_s, u"充电宝租用"_s, u"旅行保险卡"_s};
 
 QString categoryId(int index) {
     return SeedContext::stableId(u"goods-category:"_s + QString::number(index + 1));
@@ -59,8 +59,8 @@ QJsonObject goodsRecord(int n, int categories, int suppliers) {
     const QString type = kind >= 15 ? u"virtual"_s : (kind >= 12 ? u"service"_s : u"physical"_s);
     const qint64 price = 1000 + (n * 731) % 20000;
     // Goods 2 and 3 share one barcode: a scan must refuse to choose between them.
-    const QString barcode = n == 3 ? u"6901234500002"_s
-                                   : u"69012345%1"_s.arg(n, 5, 10, QLatin1Char('0'));
+    const QString barcode =
+        n == 3 ? u"6901234500002"_s : u"69012345%1"_s.arg(n, 5, 10, QLatin1Char('0'));
     QJsonObject sku{{u"sku_id"_s, skuId(n)},
                     {u"sku_code"_s, u"SKU%1"_s.arg(n, 6, 10, QLatin1Char('0'))},
                     {u"barcode"_s, status == u"draft" ? QString() : barcode},
@@ -92,9 +92,9 @@ QJsonObject goodsRecord(int n, int categories, int suppliers) {
 void seedCategories(SeedContext& seed) {
     for (int i = 0; i < kCategoryNames.size(); ++i)
         seed.records.insert(gd::categoriesCollection(), {{u"id"_s, categoryId(i)},
-                                                          {u"category_id"_s, categoryId(i)},
-                                                          {u"name"_s, kCategoryNames.at(i)},
-                                                          {u"sort"_s, i + 1}});
+                                                         {u"category_id"_s, categoryId(i)},
+                                                         {u"name"_s, kCategoryNames.at(i)},
+                                                         {u"sort"_s, i + 1}});
 }
 
 struct SupplierSeed {
@@ -205,8 +205,8 @@ void seedHistory(SeedContext& seed, const QJsonObject& goods, int n) {
          {u"status"_s, u"received"_s},
          {u"payable_amount"_s, gd::decimalText(100000 + n * 1250)},
          {u"created_at"_s, dayText(30 - n % 20, 9)}});
-    const QList<std::pair<QString, int>> moves = {{u"purchase_in"_s, 60}, {u"sale_out"_s, -3},
-                                                  {u"adjust_gain"_s, 1}};
+    const QList<std::pair<QString, int>> moves = {
+        {u"purchase_in"_s, 60}, {u"sale_out"_s, -3}, {u"adjust_gain"_s, 1}};
     const QStringList bizTypes = {u"goods_purchase"_s, u"goods_order"_s, u"goods_stocktake"_s};
     for (int m = 0; m < (tracked ? 3 : 1); ++m) {
         seed.records.insert(gd::movementsCollection(),
@@ -263,11 +263,11 @@ void seedScaledGoods(SeedContext& seed) {
         QJsonObject skuRow = gd::skuRecord(goods, sku);
         skuRow.insert(u"version"_s, 1);
         goodsRows.add({gd::goodsCollection(), goods.value(u"id"_s).toString(),
-                       QString::fromUtf8(QJsonDocument(goods).toJson(QJsonDocument::Compact)),
-                       now, now});
+                       QString::fromUtf8(QJsonDocument(goods).toJson(QJsonDocument::Compact)), now,
+                       now});
         goodsRows.add({gd::skusCollection(), skuRow.value(u"id"_s).toString(),
-                       QString::fromUtf8(QJsonDocument(skuRow).toJson(QJsonDocument::Compact)),
-                       now, now});
+                       QString::fromUtf8(QJsonDocument(skuRow).toJson(QJsonDocument::Compact)), now,
+                       now});
     }
     goodsRows.flush();
 }

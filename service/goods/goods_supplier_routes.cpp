@@ -101,8 +101,8 @@ QJsonObject accountTexts(const QJsonObject& body) {
                              {u"bank_name"_s, text(body, u"bank_name"_s)},
                              {u"bank_branch"_s, text(body, u"bank_branch"_s)},
                              {u"remark"_s, text(body, u"remark"_s)}};
-    if (text(fields, u"account_alias"_s).isEmpty() ||
-        text(fields, u"account_holder"_s).isEmpty() || text(fields, u"bank_name"_s).isEmpty())
+    if (text(fields, u"account_alias"_s).isEmpty() || text(fields, u"account_holder"_s).isEmpty() ||
+        text(fields, u"bank_name"_s).isEmpty())
         throw ApiError::invalid(u"请完整填写收款账户的别名、开户名称和开户行"_s);
     return fields;
 }
@@ -225,8 +225,8 @@ ApiResponse updateAccount(ServiceContext& ctx, const ApiRequest& request) {
     const QJsonObject fields = accountTexts(body);
     for (auto it = fields.begin(); it != fields.end(); ++it)
         account.insert(it.key(), it.value());
-    const QJsonObject stored = ctx.records().update(gd::supplierAccountsCollection(),
-                                                    text(account, u"id"_s), account);
+    const QJsonObject stored =
+        ctx.records().update(gd::supplierAccountsCollection(), text(account, u"id"_s), account);
     transaction.commit();
     return ApiResponse::ok(presentAccount(stored));
 }
@@ -251,8 +251,8 @@ ApiResponse disableAccount(ServiceContext& ctx, const ApiRequest& request) {
     QJsonObject account = existingAccount(ctx, request);
     account.insert(u"status"_s, u"inactive"_s);
     account.insert(u"is_default"_s, false);
-    const QJsonObject stored = ctx.records().update(gd::supplierAccountsCollection(),
-                                                    text(account, u"id"_s), account);
+    const QJsonObject stored =
+        ctx.records().update(gd::supplierAccountsCollection(), text(account, u"id"_s), account);
     transaction.commit();
     return ApiResponse::ok(presentAccount(stored));
 }
@@ -280,8 +280,8 @@ void registerGoodsSupplierRoutes(ServiceContext& ctx) {
     add(M::Post, u"goods-suppliers/{id}/bank-accounts"_s, createAccount, writing);
     add(M::Put, u"goods-suppliers/{id}/bank-accounts/{account}"_s, updateAccount,
         {u"goods.supplier.update"_s});
-    add(M::Post, u"goods-suppliers/{id}/bank-accounts/{account}/set-default"_s,
-        setDefaultAccount, {u"goods.supplier.update"_s});
+    add(M::Post, u"goods-suppliers/{id}/bank-accounts/{account}/set-default"_s, setDefaultAccount,
+        {u"goods.supplier.update"_s});
     add(M::Post, u"goods-suppliers/{id}/bank-accounts/{account}/disable"_s, disableAccount,
         {u"goods.supplier.update"_s});
 }

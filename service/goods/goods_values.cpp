@@ -17,10 +17,8 @@ QString text(const QJsonObject& object, const QString& key) {
     if (value.isString())
         return value.toString().trimmed();
     if (value.isDouble())
-        return QString::number(value.toDouble(), 'f', std::floor(value.toDouble()) ==
-                                                             value.toDouble()
-                                                         ? 0
-                                                         : 2);
+        return QString::number(value.toDouble(), 'f',
+                               std::floor(value.toDouble()) == value.toDouble() ? 0 : 2);
     return {};
 }
 
@@ -91,9 +89,10 @@ QJsonObject skuRecord(const QJsonObject& goods, const QJsonObject& sku) {
     record.insert(u"goods_status"_s, goods.value(u"status"_s));
     if (!record.contains(u"status"_s) || sku.value(u"frozen"_s).toBool())
         record.insert(u"status"_s, sku.value(u"frozen"_s).toBool() ? u"frozen"_s : u"active"_s);
-    record.insert(u"search_text"_s, QStringList{text(goods, u"name"_s), text(sku, u"sku_code"_s),
-                                                text(sku, u"barcode"_s)}
-                                        .join(u' '));
+    record.insert(
+        u"search_text"_s,
+        QStringList{text(goods, u"name"_s), text(sku, u"sku_code"_s), text(sku, u"barcode"_s)}.join(
+            u' '));
     return record;
 }
 

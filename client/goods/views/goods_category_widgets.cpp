@@ -53,9 +53,8 @@ GoodsCategoryFilter::GoodsCategoryFilter(GoodsGateway& gateway, QWidget* parent)
     setFetch([source](QString keyword, int page, int pageSize) {
         return searchCategories(source, std::move(keyword), page, pageSize);
     });
-    connect(this, &ui::RemoteSelect::fetchFailed, this, [this](std::exception_ptr) {
-        ui::toastWarning(this, u"分类查询失败"_s);
-    });
+    connect(this, &ui::RemoteSelect::fetchFailed, this,
+            [this](std::exception_ptr) { ui::toastWarning(this, u"分类查询失败"_s); });
 }
 
 GoodsCategoryManagementWorkspace::GoodsCategoryManagementWorkspace(GoodsGateway& gateway,
@@ -68,14 +67,15 @@ GoodsCategoryManagementWorkspace::GoodsCategoryManagementWorkspace(GoodsGateway&
     layout->setSpacing(12);
     QLabel* banner = noteLabel(
         u"分类仅在当前企业内使用。删除分类不会删除商品，原有商品会自动调整为未分类。"_s, this);
-    banner->setStyleSheet(u"background: #eff6ff; color: #1e3a8a; padding: 8px 12px; "
-                          u"border-radius: 6px;"_s);
+    banner->setStyleSheet(
+        u"background: #eff6ff; color: #1e3a8a; padding: 8px 12px; "
+        u"border-radius: 6px;"_s);
     layout->addWidget(banner);
-    m_list = new GoodsSubList({{u"name"_s, u"分类名称"_s, Qt::AlignLeft, 260},
-                               {u"sort"_s, u"排序"_s, Qt::AlignRight, 100},
-                               {u"actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft,
-                                140}},
-                              u"暂未创建商品分类"_s, {10, 20, 50}, 20, this);
+    m_list =
+        new GoodsSubList({{u"name"_s, u"分类名称"_s, Qt::AlignLeft, 260},
+                          {u"sort"_s, u"排序"_s, Qt::AlignRight, 100},
+                          {u"actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft, 140}},
+                         u"暂未创建商品分类"_s, {10, 20, 50}, 20, this);
     m_list->heading()->hide();
     m_list->table()->setRowActions({{kDelete, u"删除"_s, true}, {u"none"_s, u"无删除权限"_s}});
     layout->addWidget(m_list, 1);
@@ -155,10 +155,10 @@ void GoodsCategoryManagementWorkspace::deleteRow(int row) {
 
 QCoro::Task<void> GoodsCategoryManagementWorkspace::remove(Category category) {
     const QPointer<GoodsCategoryManagementWorkspace> self(this);
-    RiskConfirmation risk{u"确认删除商品分类"_s,
-                          u"删除“%1”后，已归入该分类的商品会保留并调整为“未分类”。是否继续？"_s.arg(
-                              category.name),
-                          u"删除分类"_s, u"取消"_s, true};
+    RiskConfirmation risk{
+        u"确认删除商品分类"_s,
+        u"删除“%1”后，已归入该分类的商品会保留并调整为“未分类”。是否继续？"_s.arg(category.name),
+        u"删除分类"_s, u"取消"_s, true};
     std::optional<bool> answer;
     try {
         auto asked = co_await m_gateway.confirmRisk(risk);

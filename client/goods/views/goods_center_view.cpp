@@ -125,9 +125,8 @@ void GoodsCenterView::buildGoodsPage() {
             ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"批量维护 / 导入"_s));
         });
     if (userMay(u"goods.price.manage"_s))
-        connect(add(u"销售定价"_s, QString()), &QPushButton::clicked, this, [this] {
-            ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"销售定价"_s));
-        });
+        connect(add(u"销售定价"_s, QString()), &QPushButton::clicked, this,
+                [this] { ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"销售定价"_s)); });
     connect(add(u"分类管理"_s, QString()), &QPushButton::clicked, this,
             &GoodsCenterView::openCategoryManagement);
     if (userMay(u"goods.create"_s))
@@ -162,17 +161,17 @@ void GoodsCenterView::buildGoodsPage() {
     m_frame->setListHeading(u"商品列表"_s, QString());
 
     m_frame->setEmptyText(u"暂无商品"_s);
-    m_frame->model()->setColumns({{u"name"_s, u"商品 / 封面"_s, Qt::AlignLeft, 200},
-                                  {u"category"_s, u"分类"_s, Qt::AlignLeft, 110},
-                                  {u"price"_s, u"售价"_s, Qt::AlignRight, 150},
-                                  {u"sku"_s, u"SKU 编码"_s, Qt::AlignLeft, 120},
-                                  {u"type"_s, u"类型"_s, Qt::AlignLeft, 70},
-                                  {u"scope"_s, u"销售范围"_s, Qt::AlignLeft, 90},
-                                  {u"mode"_s, u"售卖方式"_s, Qt::AlignLeft, 90},
-                                  {u"status"_s, u"状态"_s, Qt::AlignLeft, 80},
-                                  {u"updated"_s, u"更新时间"_s, Qt::AlignLeft, 160},
-                                  {u"actions"_s, ui::DataTable::actionColumnTitle(),
-                                   Qt::AlignLeft, 170}});
+    m_frame->model()->setColumns(
+        {{u"name"_s, u"商品 / 封面"_s, Qt::AlignLeft, 200},
+         {u"category"_s, u"分类"_s, Qt::AlignLeft, 110},
+         {u"price"_s, u"售价"_s, Qt::AlignRight, 150},
+         {u"sku"_s, u"SKU 编码"_s, Qt::AlignLeft, 120},
+         {u"type"_s, u"类型"_s, Qt::AlignLeft, 70},
+         {u"scope"_s, u"销售范围"_s, Qt::AlignLeft, 90},
+         {u"mode"_s, u"售卖方式"_s, Qt::AlignLeft, 90},
+         {u"status"_s, u"状态"_s, Qt::AlignLeft, 80},
+         {u"updated"_s, u"更新时间"_s, Qt::AlignLeft, 160},
+         {u"actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft, 170}});
     ui::applyColumnLayout(*m_frame->table(), m_frame->model()->columns());
     m_frame->table()->setStateKey(u"goods-products"_s);
     m_frame->table()->setSelectable(false);
@@ -188,20 +187,19 @@ void GoodsCenterView::buildGoodsPage() {
     ui::PagedListController* list = m_frame->controller();
     list->setPageSizes({10, 20, 50});
     list->setInitialPageSize(20);
-    connect(list, &ui::PagedListController::loadRequested, this,
-            &GoodsCenterView::onLoadRequested);
+    connect(list, &ui::PagedListController::loadRequested, this, &GoodsCenterView::onLoadRequested);
 
     if (m_context.isMainWindow() && m_context.events()) {
         // The goods windows write through this window and say what to read again.
-        m_context.events()->listen(
-            m_context.label(), core::windowEventName(kReloadTopic), this,
-            [this](const host::HostEvent& event) {
-                const QString scope = event.payload.toObject().value(u"scope"_s).toString();
-                if (scope == u"categories")
-                    reloadCategories();
-                else if (scope == u"goods")
-                    reloadList();
-            });
+        m_context.events()->listen(m_context.label(), core::windowEventName(kReloadTopic), this,
+                                   [this](const host::HostEvent& event) {
+                                       const QString scope =
+                                           event.payload.toObject().value(u"scope"_s).toString();
+                                       if (scope == u"categories")
+                                           reloadCategories();
+                                       else if (scope == u"goods")
+                                           reloadList();
+                                   });
         const QPointer<GoodsCenterView> self(this);
         m_submissions = new modules::ModuleActionSubmissions(
             m_context, kGoodsPage,
@@ -367,21 +365,20 @@ void GoodsCenterView::openMode(const QString& mode, const QString& id) {
     input.categoryDeleteAllowed = core::hasPermission(user, u"goods.delete"_s);
     input.goodsOrderViewAllowed = core::hasPermission(user, u"goods_order.view"_s);
     const bool adjust = core::hasPermission(user, u"goods.inventory.adjust"_s);
-    const bool confirmer = adjust && (user.is_root || user.role_code == u"admin" ||
-                                      user.role_code == u"tenant_admin" ||
-                                      user.role_code == u"manager");
-    input.flags = {{u"stocktakeAdjustAllowed"_s, adjust},
-                   {u"inventoryAdjustAllowed"_s, adjust},
-                   {u"stocktakeConfirmAllowed"_s, confirmer},
-                   {u"inventoryConfirmAllowed"_s, confirmer},
-                   {u"purchaseCreateAllowed"_s, core::hasPermission(user, u"goods.create"_s)},
-                   {u"purchaseConfirmAllowed"_s,
-                    core::hasPermission(user, u"goods.purchase.confirm"_s)},
-                   {u"purchaseStockInAllowed"_s,
-                    core::hasPermission(user, u"goods.purchase.create"_s) &&
-                        core::hasPermission(user, u"goods.purchase.confirm"_s) &&
-                        core::hasPermission(user, u"goods.create"_s)},
-                   {u"goodsOrderViewAllowed"_s, input.goodsOrderViewAllowed}};
+    const bool confirmer =
+        adjust && (user.is_root || user.role_code == u"admin" ||
+                   user.role_code == u"tenant_admin" || user.role_code == u"manager");
+    input.flags = {
+        {u"stocktakeAdjustAllowed"_s, adjust},
+        {u"inventoryAdjustAllowed"_s, adjust},
+        {u"stocktakeConfirmAllowed"_s, confirmer},
+        {u"inventoryConfirmAllowed"_s, confirmer},
+        {u"purchaseCreateAllowed"_s, core::hasPermission(user, u"goods.create"_s)},
+        {u"purchaseConfirmAllowed"_s, core::hasPermission(user, u"goods.purchase.confirm"_s)},
+        {u"purchaseStockInAllowed"_s, core::hasPermission(user, u"goods.purchase.create"_s) &&
+                                          core::hasPermission(user, u"goods.purchase.confirm"_s) &&
+                                          core::hasPermission(user, u"goods.create"_s)},
+        {u"goodsOrderViewAllowed"_s, input.goodsOrderViewAllowed}};
     GoodsDialogContent* content = openGoodsDialog(this, m_context, input);
     if (!content)
         return;
@@ -522,8 +519,8 @@ QCoro::Task<void> GoodsCenterView::createFromPrompt(QString name) {
                                    : result.message);
 }
 
-QCoro::Task<modules::ActionResult> GoodsCenterView::createCategoryNamed(QString name,
-                                                                        std::optional<qint64> sort) {
+QCoro::Task<modules::ActionResult> GoodsCenterView::createCategoryNamed(
+    QString name, std::optional<qint64> sort) {
     const QPointer<GoodsCenterView> self(this);
     modules::ActionResult result;
     const QString trimmed = name.trimmed();
@@ -560,8 +557,8 @@ QCoro::Task<modules::ActionResult> GoodsCenterView::createCategoryNamed(QString 
 QCoro::Task<modules::ActionResult> GoodsCenterView::answerWindow(
     modules::ActionDialogPayload payload, QJsonObject values) {
     if (payload.actionLabel != kCreateCategoryLabel) {
-        co_return modules::ActionResult{false, modules::ModuleActionSubmissions::wrongPageText(),
-                                        {}};
+        co_return modules::ActionResult{
+            false, modules::ModuleActionSubmissions::wrongPageText(), {}};
     }
     std::optional<qint64> sort;
     if (const std::optional<qint64> given = json::toInteger(values.value(u"sort"_s));
@@ -574,8 +571,7 @@ QCoro::Task<modules::ActionResult> GoodsCenterView::answerWindow(
 void registerGoodsCenterView() {
     core::PageViewRegistry::shared().add(
         core::PageView::GoodsCenter, [](const core::PageViewRequest& request) -> QWidget* {
-            return new GoodsCenterView(*request.context, request.selection.pageKey,
-                                       request.parent);
+            return new GoodsCenterView(*request.context, request.selection.pageKey, request.parent);
         });
 }
 

@@ -56,7 +56,8 @@ public:
     void openCategoryManagement();
 
     // The answer to a "新增商品分类" submission (window or prompt).
-    QCoro::Task<modules::ActionResult> createCategoryNamed(QString name, std::optional<qint64> sort);
+    QCoro::Task<modules::ActionResult> createCategoryNamed(QString name,
+                                                           std::optional<qint64> sort);
 
 Q_SIGNALS:
     void rowsShown();

@@ -45,25 +45,30 @@ SaleData saleDataOf(const QJsonObject& goods) {
 
 QString movementTypeLabel(const QString& type) {
     static const QHash<QString, QString> labels = {
-        {u"purchase_in"_s, u"采购入库"_s},   {u"return_out"_s, u"采购退货出库"_s},
-        {u"return_in"_s, u"退货入库"_s},     {u"reverse"_s, u"库存冲正"_s},
-        {u"adjust_gain"_s, u"盘盈调整"_s},   {u"adjust_loss"_s, u"盘亏调整"_s},
-        {u"reserve"_s, u"库存预留"_s},       {u"release"_s, u"释放预留"_s},
-        {u"sale_out"_s, u"商品出库"_s},      {u"freeze"_s, u"冻结库存"_s},
-        {u"unfreeze"_s, u"解冻库存"_s},      {u"transfer_out"_s, u"调拨出库"_s},
+        {u"purchase_in"_s, u"采购入库"_s}, {u"return_out"_s, u"采购退货出库"_s},
+        {u"return_in"_s, u"退货入库"_s},   {u"reverse"_s, u"库存冲正"_s},
+        {u"adjust_gain"_s, u"盘盈调整"_s}, {u"adjust_loss"_s, u"盘亏调整"_s},
+        {u"reserve"_s, u"库存预留"_s},     {u"release"_s, u"释放预留"_s},
+        {u"sale_out"_s, u"商品出库"_s},    {u"freeze"_s, u"冻结库存"_s},
+        {u"unfreeze"_s, u"解冻库存"_s},    {u"transfer_out"_s, u"调拨出库"_s},
         {u"transfer_in"_s, u"调拨入库"_s}};
     return labels.value(type, type);
 }
 
 QString businessTypeLabel(const QString& type) {
-    static const QHash<QString, QString> labels = {
-        {u"goods_purchase"_s, u"商品采购"_s},        {u"purchase"_s, u"商品采购"_s},
-        {u"goods_purchase_return"_s, u"采购退货"_s}, {u"purchase_return"_s, u"采购退货"_s},
-        {u"goods_stocktake"_s, u"库存盘点"_s},       {u"stocktake"_s, u"库存盘点"_s},
-        {u"goods_stock_transfer"_s, u"库存调拨"_s},  {u"stock_transfer"_s, u"库存调拨"_s},
-        {u"goods_order"_s, u"商品订单"_s},           {u"order"_s, u"商品订单"_s},
-        {u"goods_refund"_s, u"商品售后"_s},          {u"goods_order_refund"_s, u"商品售后"_s},
-        {u"manual"_s, u"人工调整"_s}};
+    static const QHash<QString, QString> labels = {{u"goods_purchase"_s, u"商品采购"_s},
+                                                   {u"purchase"_s, u"商品采购"_s},
+                                                   {u"goods_purchase_return"_s, u"采购退货"_s},
+                                                   {u"purchase_return"_s, u"采购退货"_s},
+                                                   {u"goods_stocktake"_s, u"库存盘点"_s},
+                                                   {u"stocktake"_s, u"库存盘点"_s},
+                                                   {u"goods_stock_transfer"_s, u"库存调拨"_s},
+                                                   {u"stock_transfer"_s, u"库存调拨"_s},
+                                                   {u"goods_order"_s, u"商品订单"_s},
+                                                   {u"order"_s, u"商品订单"_s},
+                                                   {u"goods_refund"_s, u"商品售后"_s},
+                                                   {u"goods_order_refund"_s, u"商品售后"_s},
+                                                   {u"manual"_s, u"人工调整"_s}};
     return labels.value(type, type);
 }
 
@@ -89,9 +94,10 @@ GoodsSalesFulfillmentSummary::GoodsSalesFulfillmentSummary(GoodsGateway& gateway
     m_skuChoice->setAccessibleName(u"SKU"_s);
     m_skuChoice->hide();
     layout->addWidget(m_skuChoice);
-    layout->addWidget(noteLabel(u"汇总全部门店的订单记录；仅展示订单号、数量、销售金额快照与履约状态，"
-                                u"不展示客户、支付、退款、财务或命令信息。"_s,
-                                this));
+    layout->addWidget(
+        noteLabel(u"汇总全部门店的订单记录；仅展示订单号、数量、销售金额快照与履约状态，"
+                  u"不展示客户、支付、退款、财务或命令信息。"_s,
+                  this));
     m_message = noteLabel(QString(), this);
     m_message->hide();
     layout->addWidget(m_message);
@@ -141,8 +147,7 @@ QCoro::Task<void> GoodsSalesFulfillmentSummary::load(int page, int pageSize, qui
     QString failure;
     try {
         QJsonObject query{{u"sku_id"_s, m_skuId}, {u"page"_s, page}, {u"per_page"_s, pageSize}};
-        auto answer =
-            co_await m_gateway.call(u"list-goods-sales-fulfillment"_s, std::move(query));
+        auto answer = co_await m_gateway.call(u"list-goods-sales-fulfillment"_s, std::move(query));
         found = pageFrom(answer);
     } catch (const core::ApiRequestError& error) {
         failure =
@@ -219,11 +224,10 @@ void GoodsDetailPanel::build() {
     layout->addWidget(sectionTitle(u"SKU 摘要"_s, content));
     m_skuValues = new QFormLayout();
     layout->addLayout(m_skuValues);
-    for (const QString& label : {u"商品名称"_s, u"状态"_s, u"类型"_s, u"售卖方式"_s, u"销售范围"_s,
-                                 u"说明"_s})
-        m_valueLabels.insert(label, addValue(m_values, label, QString()));
     for (const QString& label :
-         {u"SKU 编码"_s, u"售价"_s, u"安全库存"_s, u"冻结"_s, u"跟踪库存"_s})
+         {u"商品名称"_s, u"状态"_s, u"类型"_s, u"售卖方式"_s, u"销售范围"_s, u"说明"_s})
+        m_valueLabels.insert(label, addValue(m_values, label, QString()));
+    for (const QString& label : {u"SKU 编码"_s, u"售价"_s, u"安全库存"_s, u"冻结"_s, u"跟踪库存"_s})
         m_valueLabels.insert(label, addValue(m_skuValues, label, QString()));
 
     layout->addWidget(noteLabel(u"以下子列表均按当前商品从服务端分页加载。"_s, content));

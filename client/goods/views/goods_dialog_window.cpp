@@ -104,8 +104,8 @@ GoodsPanelInput goodsPanelInputFrom(const QJsonObject& payload) {
     return input;
 }
 
-GoodsDialogContent::GoodsDialogContent(std::unique_ptr<GoodsGateway> gateway,
-                                       GoodsPanelInput input, QWidget* parent)
+GoodsDialogContent::GoodsDialogContent(std::unique_ptr<GoodsGateway> gateway, GoodsPanelInput input,
+                                       QWidget* parent)
     : QWidget(parent), m_gateway(std::move(gateway)), m_input(std::move(input)) {
     setObjectName(u"goodsDialogContent"_s);
     auto* layout = new QVBoxLayout(this);
@@ -161,7 +161,7 @@ GoodsDialogWindowView::GoodsDialogWindowView(core::WindowContext& context,
     headerLayout->setContentsMargins(20, 16, 20, 8);
     auto* titles = new QVBoxLayout();
     QLabel* title = plainLabel(goodsModeTitle(input.mode).isEmpty() ? goodsWindowTitle(input.mode)
-                                                                     : goodsModeTitle(input.mode),
+                                                                    : goodsModeTitle(input.mode),
                                header, u"pageTitle"_s);
     titles->addWidget(title);
     titles->addWidget(noteLabel(u"核对商品、库存与金额后继续办理。"_s, header));

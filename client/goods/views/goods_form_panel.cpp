@@ -75,16 +75,16 @@ void GoodsFormPanel::build() {
 
     m_checklist = new GoodsPublicationChecklist(content);
     layout->addWidget(m_checklist);
-    layout->addWidget(noteLabel(u"SKU 由系统自动生成；新商品请从“商品入库”创建，编辑时可完善资料并上架。"_s,
-                                content));
+    layout->addWidget(noteLabel(
+        u"SKU 由系统自动生成；新商品请从“商品入库”创建，编辑时可完善资料并上架。"_s, content));
 
     auto* basics = new QFormLayout();
     basics->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_name = lineEdit(content, u"请输入商品名称"_s);
     addField(basics, u"商品名称"_s, m_name, true);
     m_type = new ui::SelectInput(content);
-    m_type->setOptions({{u"实物"_s, u"physical"_s}, {u"服务"_s, u"service"_s},
-                        {u"虚拟"_s, u"virtual"_s}});
+    m_type->setOptions(
+        {{u"实物"_s, u"physical"_s}, {u"服务"_s, u"service"_s}, {u"虚拟"_s, u"virtual"_s}});
     m_type->setValue(u"physical"_s);
     addField(basics, u"类型"_s, m_type);
     m_category = new ui::SelectInput(content);
@@ -96,8 +96,8 @@ void GoodsFormPanel::build() {
     m_category->setOptions(categories);
     addField(basics, u"分类"_s, m_category);
     m_saleMode = new ui::SelectInput(content);
-    m_saleMode->setOptions({{u"现金"_s, u"cash"_s}, {u"积分"_s, u"points"_s},
-                            {u"组合支付"_s, u"hybrid"_s}});
+    m_saleMode->setOptions(
+        {{u"现金"_s, u"cash"_s}, {u"积分"_s, u"points"_s}, {u"组合支付"_s, u"hybrid"_s}});
     m_saleMode->setValue(u"cash"_s);
     addField(basics, u"售卖方式"_s, m_saleMode);
     m_status = new ui::SelectInput(content);
@@ -207,7 +207,8 @@ void GoodsFormPanel::refreshChecklist() {
     ChecklistInput input;
     input.name = m_name->text();
     input.sale = saleData();
-    input.categoryId = m_category->value().isEmpty() ? m_category->currentText() : m_category->value();
+    input.categoryId =
+        m_category->value().isEmpty() ? m_category->currentText() : m_category->value();
     input.coverUrl = m_cover->text();
     input.description = m_description->toPlainText();
     m_checklist->setInput(input);
@@ -310,8 +311,8 @@ QCoro::Task<bool> GoodsFormPanel::confirm(ui::ConfirmOptions options) {
     const QPointer<GoodsFormPanel> self(this);
     if (m_input.inWindow)
         options.cancelText = u"返回修改"_s;
-    RiskConfirmation risk{options.title, options.message, options.confirmText,
-                          options.cancelText, options.danger};
+    RiskConfirmation risk{options.title, options.message, options.confirmText, options.cancelText,
+                          options.danger};
     std::optional<bool> answer;
     try {
         auto asked = co_await m_gateway.confirmRisk(std::move(risk));
@@ -324,7 +325,7 @@ QCoro::Task<bool> GoodsFormPanel::confirm(ui::ConfirmOptions options) {
     if (answer)
         co_return *answer;
     const bool confirmed = co_await ui::ConfirmBox::ask(this, options);
-    co_return self && confirmed;
+    co_return self&& confirmed;
 }
 
 QCoro::Task<void> GoodsFormPanel::runSave() {
@@ -399,8 +400,8 @@ QCoro::Task<void> GoodsFormPanel::runSave() {
             m_loadedStatus = status;
         }
     } catch (const core::ApiRequestError& error) {
-        failure = error.message().trimmed().isEmpty() ? failureText(m_input.inWindow)
-                                                      : error.message();
+        failure =
+            error.message().trimmed().isEmpty() ? failureText(m_input.inWindow) : error.message();
     }
     if (!self)
         co_return;

@@ -24,8 +24,8 @@ GoodsPublicationChecklist::GoodsPublicationChecklist(QWidget* parent) : QWidget(
     layout->addWidget(row);
     layout->addWidget(
         noteLabel(u"分类、封面和说明帮助销售介绍商品；门店可售数量在销售工作台查看。"_s, this));
-    m_warning = plainLabel(
-        u"当前售价为 0，上架后将按零现金价格销售，请确认是否符合业务规则。"_s, this);
+    m_warning =
+        plainLabel(u"当前售价为 0，上架后将按零现金价格销售，请确认是否符合业务规则。"_s, this);
     m_warning->setWordWrap(true);
     m_warning->setStyleSheet(u"color: #b45309;"_s);
     m_warning->hide();

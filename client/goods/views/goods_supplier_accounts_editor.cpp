@@ -30,8 +30,7 @@ GoodsSupplierBankAccountsEditor::GoodsSupplierBankAccountsEditor(QWidget* parent
     heading->addWidget(m_add);
     layout->addLayout(heading);
     layout->addWidget(noteLabel(u"用于财务付款。账号加密保存，编辑时仅展示脱敏尾号。"_s, this));
-    m_disabledNote =
-        noteLabel(u"当前环境尚未启用账户安全配置，可先维护供应商基础资料。"_s, this);
+    m_disabledNote = noteLabel(u"当前环境尚未启用账户安全配置，可先维护供应商基础资料。"_s, this);
     m_disabledNote->hide();
     layout->addWidget(m_disabledNote);
     m_empty = noteLabel(u"暂未登记收款账户；银行卡付款前请先补充"_s, this);

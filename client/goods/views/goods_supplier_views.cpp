@@ -80,14 +80,14 @@ GoodsSupplierManagementView::GoodsSupplierManagementView(core::WindowContext& co
     }
     ui::FilterField keyword{u"keyword"_s, u"关键词"_s, ui::FilterKind::Keyword,
                             u"搜索供应商、联系人或电话"_s};
-    ui::FilterField status{u"status"_s,
-                           u"状态"_s,
-                           ui::FilterKind::Select,
-                           u"全部状态"_s,
-                           {{u"全部状态"_s, QString()}, {u"启用"_s, u"active"_s},
-                            {u"停用"_s, u"inactive"_s}},
-                           true,
-                           QString()};
+    ui::FilterField status{
+        u"status"_s,
+        u"状态"_s,
+        ui::FilterKind::Select,
+        u"全部状态"_s,
+        {{u"全部状态"_s, QString()}, {u"启用"_s, u"active"_s}, {u"停用"_s, u"inactive"_s}},
+        true,
+        QString()};
     m_frame->filterBar()->setFilters({keyword, status});
     m_frame->filterBar()->clearValues();
     connect(m_frame->filterBar(), &ui::FilterBar::valueChanged, this,
@@ -105,15 +105,15 @@ GoodsSupplierManagementView::GoodsSupplierManagementView(core::WindowContext& co
     });
     m_frame->setListHeading(u"供应商列表"_s, QString());
     m_frame->setEmptyText(u"暂无商品供应商"_s);
-    m_frame->model()->setColumns({{u"name"_s, u"供应商名称"_s, Qt::AlignLeft, 200},
-                                  {u"contact"_s, u"联系人"_s, Qt::AlignLeft, 90},
-                                  {u"phone"_s, u"联系电话"_s, Qt::AlignLeft, 130},
-                                  {u"address"_s, u"地址"_s, Qt::AlignLeft, 200},
-                                  {u"status"_s, u"状态"_s, Qt::AlignLeft, 70},
-                                  {u"remark"_s, u"备注"_s, Qt::AlignLeft, 120},
-                                  {u"updated"_s, u"更新时间"_s, Qt::AlignLeft, 140},
-                                  {u"actions"_s, ui::DataTable::actionColumnTitle(),
-                                   Qt::AlignLeft, 90}});
+    m_frame->model()->setColumns(
+        {{u"name"_s, u"供应商名称"_s, Qt::AlignLeft, 200},
+         {u"contact"_s, u"联系人"_s, Qt::AlignLeft, 90},
+         {u"phone"_s, u"联系电话"_s, Qt::AlignLeft, 130},
+         {u"address"_s, u"地址"_s, Qt::AlignLeft, 200},
+         {u"status"_s, u"状态"_s, Qt::AlignLeft, 70},
+         {u"remark"_s, u"备注"_s, Qt::AlignLeft, 120},
+         {u"updated"_s, u"更新时间"_s, Qt::AlignLeft, 140},
+         {u"actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft, 90}});
     ui::applyColumnLayout(*m_frame->table(), m_frame->model()->columns());
     m_frame->table()->setStateKey(u"goods-suppliers"_s);
     m_frame->table()->setSelectable(false);
@@ -131,6 +131,10 @@ GoodsSupplierManagementView::GoodsSupplierManagementView(core::WindowContext& co
     connect(&m_context.store<GoodsSupplierStore>(), &GoodsSupplierStore::supplierSaved, this,
             &GoodsSupplierManagementView::reload);
     list->restart();
+}
+
+GoodsSupplierForm* GoodsSupplierManagementView::pageForm() const {
+    return m_form.data();
 }
 
 bool GoodsSupplierManagementView::userMay(const QString& code) const {
@@ -183,15 +187,17 @@ QCoro::Task<void> GoodsSupplierManagementView::load(int page, int pageSize, quin
         const QString status = json::firstText(supplier, {u"status"});
         ui::TableRow row;
         row.id = json::firstText(supplier, {u"supplier_id", u"id"});
-        row.cells = {{json::firstText(supplier, {u"name"}, u"-"_s), {}, {}, true},
-                     {json::firstText(supplier, {u"contact_name"}, u"-"_s)},
-                     {json::firstText(supplier, {u"contact_phone"}, u"-"_s)},
-                     {json::firstText(supplier, {u"address"}, u"-"_s)},
-                     {supplierStatusLabel(status), {},
-                      status == u"active" ? u"success"_s : (status.isEmpty() ? QString() : u"info"_s)},
-                     {json::firstText(supplier, {u"remark"}, u"-"_s)},
-                     {supplierTimeText(json::firstText(supplier, {u"updated_at"}))},
-                     {}};
+        row.cells = {
+            {json::firstText(supplier, {u"name"}, u"-"_s), {}, {}, true},
+            {json::firstText(supplier, {u"contact_name"}, u"-"_s)},
+            {json::firstText(supplier, {u"contact_phone"}, u"-"_s)},
+            {json::firstText(supplier, {u"address"}, u"-"_s)},
+            {supplierStatusLabel(status),
+             {},
+             status == u"active" ? u"success"_s : (status.isEmpty() ? QString() : u"info"_s)},
+            {json::firstText(supplier, {u"remark"}, u"-"_s)},
+            {supplierTimeText(json::firstText(supplier, {u"updated_at"}))},
+            {}};
         row.actionKeys = {mayEdit ? kEdit : kNoEdit};
         if (!mayEdit)
             row.disabledActions = {kNoEdit};
@@ -340,8 +346,7 @@ QCoro::Task<void> GoodsSupplierManagementView::submit() {
 // --- the form window
 
 GoodsSupplierFormWindowView::GoodsSupplierFormWindowView(core::WindowContext& context,
-                                                         const QJsonValue& payload,
-                                                         QWidget* parent)
+                                                         const QJsonValue& payload, QWidget* parent)
     : QWidget(parent), m_context(context) {
     setObjectName(u"goodsSupplierFormWindow"_s);
     auto* layout = new QVBoxLayout(this);
@@ -351,14 +356,14 @@ GoodsSupplierFormWindowView::GoodsSupplierFormWindowView(core::WindowContext& co
     auto* header = new QWidget(this);
     auto* headerLayout = new QVBoxLayout(header);
     headerLayout->setContentsMargins(20, 16, 20, 4);
-    headerLayout->addWidget(plainLabel(supplier.supplierId.isEmpty() ? u"添加商品供应商"_s
-                                                                     : u"编辑商品供应商"_s,
-                                       header, u"pageTitle"_s));
-    headerLayout->addWidget(noteLabel(
-        u"仅用于商品采购与入库；收款账户加密保存，供财务付款时选择。"_s, header));
+    headerLayout->addWidget(
+        plainLabel(supplier.supplierId.isEmpty() ? u"添加商品供应商"_s : u"编辑商品供应商"_s,
+                   header, u"pageTitle"_s));
+    headerLayout->addWidget(
+        noteLabel(u"仅用于商品采购与入库；收款账户加密保存，供财务付款时选择。"_s, header));
     layout->addWidget(header);
-    m_form = new GoodsSupplierForm(supplier, object.value(u"bankAccountsEnabled"_s).toBool(true),
-                                   4, this);
+    m_form = new GoodsSupplierForm(supplier, object.value(u"bankAccountsEnabled"_s).toBool(true), 4,
+                                   this);
     layout->addWidget(m_form, 1);
     connect(m_form, &GoodsSupplierForm::cancelled, this, &GoodsSupplierFormWindowView::done);
     connect(m_form, &GoodsSupplierForm::submitted, this, [this] {
@@ -421,11 +426,11 @@ QCoro::Task<void> GoodsSupplierFormWindowView::submit() {
 }
 
 void registerGoodsSupplierViews() {
-    core::PageViewRegistry::shared().add(
-        core::PageView::GoodsSupplierManagement,
-        [](const core::PageViewRequest& request) -> QWidget* {
-            return new GoodsSupplierManagementView(*request.context, request.parent);
-        });
+    core::PageViewRegistry::shared().add(core::PageView::GoodsSupplierManagement,
+                                         [](const core::PageViewRequest& request) -> QWidget* {
+                                             return new GoodsSupplierManagementView(
+                                                 *request.context, request.parent);
+                                         });
     core::registerDialogWindowView(
         kSupplierFormKind.toString(),
         [](core::WindowContext& context, const QJsonValue& payload) -> QWidget* {

@@ -36,7 +36,7 @@ public:
     void openEdit(int row);
     void reload();
     // The page dialog's form while it is open.
-    GoodsSupplierForm* openForm() const { return m_form; }
+    GoodsSupplierForm* pageForm() const;
 
 Q_SIGNALS:
     void rowsShown();
