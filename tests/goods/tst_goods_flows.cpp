@@ -43,6 +43,16 @@ QJsonObject answer(core::WindowContext& context, const QJsonObject& request) {
     return QCoro::waitFor(task);
 }
 
+// The save's outcome as a text ("failed: …" for a failure): waitFor does not carry exceptions.
+QCoro::Task<QString> saveOutcome(core::ApiClient& api, SupplierForm form) {
+    try {
+        auto message = co_await saveSupplier(api, std::move(form), true);
+        co_return message;
+    } catch (const core::ApiRequestError& error) {
+        co_return u"failed: "_s + error.message();
+    }
+}
+
 }  // namespace
 
 class GoodsFlowsTest : public QObject {
@@ -194,12 +204,14 @@ void GoodsFlowsTest::goodsPageListsPagesAndCreatesCategoriesOnce() {
     page_->show();
     QTRY_COMPARE(page_->store().rows().size(), 20);
     QCOMPARE(page_->store().total(), 60);
+    const auto firstId = [this] {
+        return page_->store().rows().first().value(u"goods_id"_s).toString();
+    };
+    const QString onPageOne = firstId();
     page_->frame()->controller()->goToPage(3);
-    QTRY_COMPARE(page_->frame()->controller()->page(), 3);
-    QTRY_COMPARE(page_->store().rows().size(), 20);
-    const QString onPageThree = page_->store().rows().first().value(u"goods_id"_s).toString();
-    page_->frame()->controller()->goToPage(1);
-    QTRY_VERIFY(page_->store().rows().first().value(u"goods_id"_s).toString() != onPageThree);
+    QTRY_VERIFY(firstId() != onPageOne);
+    QCOMPARE(page_->store().rows().size(), 20);
+    QCOMPARE(page_->frame()->controller()->page(), 3);
 
     QTRY_VERIFY(!page_->store().categories().isEmpty());
     const qsizetype known = page_->store().categories().size();
@@ -231,8 +243,8 @@ void GoodsFlowsTest::skuPickerFindsByNameAndScan() {
 
     picker.search()->setKeyword(u"颈枕"_s);
     picker.search()->requestPage(1);
-    QTRY_VERIFY(!picker.search()->results().isEmpty());
-    QVERIFY(picker.search()->results().first().label.startsWith(u"颈枕"_s));
+    QTRY_VERIFY(!picker.search()->results().isEmpty() &&
+                picker.search()->results().first().label.startsWith(u"颈枕"_s));
 
     QSignalSpy chosen(&picker, &GoodsSkuSelector::skuChosen);
     QSignalSpy finished(&picker, &GoodsSkuSelector::scanFinished);
@@ -256,7 +268,7 @@ void GoodsFlowsTest::supplierAccountSyncFailingHalfwayIsRetriedOnce() {
     core::ApiClient& api = windows_->main().api();
     SupplierForm form;
     form.name = u"湖山礼品有限公司"_s;
-    auto created = saveSupplier(api, form, true);
+    auto created = saveOutcome(api, form);
     QCOMPARE(QCoro::waitFor(created), u"商品供应商添加成功"_s);
     core::RequestOptions options;
     options.query = {{u"keyword"_s, u"湖山礼品"_s}};
@@ -273,8 +285,8 @@ void GoodsFlowsTest::supplierAccountSyncFailingHalfwayIsRetriedOnce() {
     }
     form.accounts[0].newNumber = u"6217 0000 1111 0001"_s;
     form.accounts[1].newNumber = u"1234"_s;  // the service refuses it after the first is added
-    auto failing = saveSupplier(api, form, true);
-    QVERIFY_THROWS_EXCEPTION(core::ApiRequestError, QCoro::waitFor(failing));
+    auto failing = saveOutcome(api, form);
+    QCOMPARE(QCoro::waitFor(failing), u"failed: 银行账号需为 8–32 位数字"_s);
 
     auto reread = loadAccounts(api, form.supplierId);
     const QList<BankAccount> saved = QCoro::waitFor(reread);
@@ -283,7 +295,7 @@ void GoodsFlowsTest::supplierAccountSyncFailingHalfwayIsRetriedOnce() {
     QVERIFY(!form.accounts[0].isNew());
     QCOMPARE(form.accounts[0].maskedNumber, u"****0001"_s);
     form.accounts[1].newNumber = u"6217000011110002"_s;
-    auto retried = saveSupplier(api, form, true);
+    auto retried = saveOutcome(api, form);
     QCOMPARE(QCoro::waitFor(retried), u"商品供应商更新成功"_s);
     auto after = loadAccounts(api, form.supplierId);
     const QList<BankAccount> accounts = QCoro::waitFor(after);
