@@ -10,6 +10,8 @@
 #include "service/marketing/marketing_seed.h"
 #include "service/finance/finance_routes.h"
 #include "service/finance/finance_seed.h"
+#include "service/goods/goods_routes.h"
+#include "service/goods/goods_seed.h"
 #include "service/office/office_routes.h"
 #include "service/orders/order_routes.h"
 #include "service/orders/operating_report_routes.h"
@@ -36,6 +38,7 @@ void registerServiceModules(ServiceContext& context) {
     addOfficeSeeders(context.seeds());
     addMarketingSeeders(context.seeds());
     addBaseCostSeeders(context.seeds());
+    addGoodsSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -54,6 +57,9 @@ void registerServiceModules(ServiceContext& context) {
     registerOperatingReportRoutes(context);
     registerMarketingRoutes(context);
     registerBaseCostRoutes(context);
+    registerGoodsRoutes(context);
+    registerGoodsSupplierRoutes(context);
+    registerStoreListRoute(context);
 }
 
 }  // namespace xianyue::service

@@ -5,6 +5,7 @@
 #include "client/customers/customer_install.h"
 #include "client/enterprise/views/enterprise_install.h"
 #include "client/finance/views/finance_install.h"
+#include "client/goods/goods_install.h"
 #include "client/marketing/marketing_install.h"
 #include "client/modules/page/module_page_install.h"
 #include "client/office/views/office_install.h"
@@ -35,6 +36,7 @@ void installAreas() {
     enterprise::installEnterpriseSettings();
     office::installOffice();
     marketing::installMarketing();
+    goods::installGoods();
     setShellSetup(&setUpShell);
 }
 
