@@ -27,10 +27,10 @@ namespace mk = marketing;
 QString text(const QJsonObject& object, const QString& key) {
     const QJsonValue value = object.value(key);
     if (value.isString())
-        return value.toString().trimmed();
+        return value.toString().trimmed().isNull() ? u""_s : value.toString().trimmed();
     if (value.isDouble())
         return QString::number(value.toDouble(), 'f', 0);
-    return {};
+    return u""_s;  // empty, never null: the columns take no NULL
 }
 
 // Days arrive as "YYYY-MM-DD" or with a time ("...T00:00:00+08:00"); only the day counts.
@@ -295,8 +295,10 @@ void insertInvitation(ServiceContext& ctx, const QJsonObject& invitation) {
     QStringList marks;
     for (const QString& column : mk::invitationColumns()) {
         const QJsonValue value = invitation.value(column);
-        values.append(value.isDouble() ? QVariant(qint64(value.toDouble()))
-                                       : QVariant(value.toString()));
+        // Absent texts are stored empty: the columns take no NULL.
+        values.append(value.isDouble()
+                          ? QVariant(qint64(value.toDouble()))
+                          : QVariant(value.toString().isNull() ? u""_s : value.toString()));
         marks.append(u"?"_s);
     }
     ctx.database().run(u"INSERT INTO huixiao_invitations ("_s +

@@ -163,14 +163,17 @@ void seedEvents(SeedContext& seed) {
             const bool dayPassed = status == u"ended" || (status == u"ongoing" && day <= today);
             const bool checkedIn = started && dayPassed && i % 3 != 2;
             const QString period = i % 2 == 0 ? u"morning"_s : u"afternoon"_s;
-            rows.add(
-                {SeedContext::stableId(u"invitation:%1:%2"_s.arg(e).arg(i)), eventId,
-                 walkIn ? QString() : customer.id, walkIn ? u"现场来宾%1"_s.arg(i) : customer.name,
-                 walkIn ? u"1380000%1"_s.arg(i, 4, 10, QLatin1Char('0')) : customer.phone,
-                 inviter.id, inviter.name, QString(), stamp(start.addDays(-10 + i % 9), i * 3),
-                 day.toString(Qt::ISODate), period, checkedIn ? u"checked_in"_s : u"pending"_s,
-                 checkedIn ? stamp(day, period == u"morning" ? i % 90 : 240 + i % 90) : QString(),
-                 walkIn ? u"temporary"_s : u"normal"_s, walkIn ? u"现场临时到访"_s : QString()});
+            rows.add({SeedContext::stableId(u"invitation:%1:%2"_s.arg(e).arg(i)), eventId,
+                      walkIn ? QString(u""_s) : customer.id,
+                      walkIn ? u"现场来宾%1"_s.arg(i) : customer.name,
+                      walkIn ? u"1380000%1"_s.arg(i, 4, 10, QLatin1Char('0')) : customer.phone,
+                      inviter.id, inviter.name, QString(u""_s),
+                      stamp(start.addDays(-10 + i % 9), i * 3), day.toString(Qt::ISODate), period,
+                      checkedIn ? u"checked_in"_s : u"pending"_s,
+                      checkedIn ? stamp(day, period == u"morning" ? i % 90 : 240 + i % 90)
+                                : QString(u""_s),
+                      walkIn ? u"temporary"_s : u"normal"_s,
+                      walkIn ? u"现场临时到访"_s : QString(u""_s)});
             // Every fifth checked-in guest of an event signed an order there.
             if (checkedIn && !walkIn && i % 5 == 0)
                 linkOrder(seed.database, eventId, QString::fromUtf16(event.name), customer,
@@ -199,12 +202,12 @@ void seedEvents(SeedContext& seed) {
         const QDate day = start.addDays(i % 3);
         const QString period = i % 2 == 0 ? u"morning"_s : u"afternoon"_s;
         rows.add({SeedContext::stableId(u"invitation:large:%1"_s.arg(i)), eventId,
-                  own ? customer.id : QString(), own ? customer.name : u"来宾%1"_s.arg(i),
+                  own ? customer.id : QString(u""_s), own ? customer.name : u"来宾%1"_s.arg(i),
                   own ? customer.phone : u"139%1"_s.arg(i, 8, 10, QLatin1Char('0')),
-                  staff().at(i % 3).id, staff().at(i % 3).name, QString(),
+                  staff().at(i % 3).id, staff().at(i % 3).name, QString(u""_s),
                   stamp(start.addDays(-7), i % 500), day.toString(Qt::ISODate), period,
                   u"checked_in"_s, stamp(day, period == u"morning" ? i % 120 : 240 + i % 120),
-                  own ? u"normal"_s : u"temporary"_s, QString()});
+                  own ? u"normal"_s : u"temporary"_s, QString(u""_s)});
     }
     rows.flush();
 }

@@ -10,6 +10,7 @@
 #include "client/marketing/marketing_store.h"
 #include "client/marketing/views/activity_detail_panel.h"
 #include "client/marketing/views/activity_management_view.h"
+#include "client/marketing/views/activity_product_list_section.h"
 #include "client/marketing/views/checked_in_list_section.h"
 #include "client/marketing/views/invitation_customer_picker.h"
 #include "client/marketing/views/invitation_forms.h"
@@ -19,6 +20,7 @@
 #include "client/ui/form_builder.h"
 #include "client/ui/list_page_frame.h"
 #include "client/ui/paged_list_controller.h"
+#include "client/ui/select_inputs.h"
 #include "client/ui/table_model.h"
 #include "host/host.h"
 #include "host/host_window.h"
@@ -109,8 +111,9 @@ void ActivityWindowsTest::eventWithTwoRoutesIsCreatedAndEdited() {
             m_eventId = row.value(u"id"_s).toString();
     QVERIFY(!m_eventId.isEmpty());
     auto& store = m_program.context().store<MarketingStore>();
-    const testing::TaskOutcome products = testing::finish(store.loadActivityProducts(m_eventId));
-    QVERIFY(products.finished && !products.failed);
+    const auto products = testing::finish(store.loadActivityProducts(m_eventId));
+    QVERIFY(products.finished && !products.failed && products.value);
+    QCOMPARE(products.value->size(), 2);
 
     // Editing in the window changes the name and leaves the routes alone.
     QJsonObject row;
@@ -126,6 +129,9 @@ void ActivityWindowsTest::eventWithTwoRoutesIsCreatedAndEdited() {
     form->submit();
     QTRY_VERIFY_WITH_TIMEOUT(!host.windows().window(label), 20000);
     QTRY_VERIFY_WITH_TIMEOUT(rowNamed(*m_view, u"窗口编辑活动"_s) >= 0, 20000);
+    const auto kept = testing::finish(store.loadActivityProducts(m_eventId));
+    QVERIFY(kept.value);
+    QCOMPARE(kept.value->size(), 2);
 }
 
 MarketingActivityDetailPanel* ActivityWindowsTest::openDetail(const QString& name) {
