@@ -2,6 +2,7 @@
 
 #include "client/core/access/permissions.h"
 #include "client/core/api/api_error.h"
+#include "client/core/common/dates.h"
 #include "client/core/common/json_read.h"
 #include "client/core/dialogs/dialog_relay.h"
 #include "client/core/dialogs/dialog_windows.h"
@@ -110,6 +111,7 @@ ui::SelectInput* filterSelect(QWidget* parent, const QString& name,
     QList<ui::SelectOption> all{{name, QString()}};
     all.append(options);
     select->setOptions(all);
+    select->setPlaceholder(name);
     select->setValue(QString());
     select->setAccessibleName(name);
     return select;
@@ -221,13 +223,15 @@ QWidget* MarketingActivityDetailPanel::buildInvitationTab() {
     filters->addWidget(m_staffFilter);
     filters->addWidget(m_searchFilter, 1);
     filters->addWidget(m_statusFilter);
-    const auto addButton = [this, page, filters](const QString& label, const QString& variant) {
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    const auto addButton = [this, page, actions](const QString& label, const QString& variant) {
         auto* button = new QPushButton(label, page);
         button->setAccessibleName(label);
         if (!variant.isEmpty())
             button->setProperty("variant", variant);
         m_buttons.insert(label, button);
-        filters->addWidget(button);
+        actions->addWidget(button);
         return button;
     };
     connect(addButton(u"导出"_s, QString()), &QPushButton::clicked, this,
@@ -239,6 +243,7 @@ QWidget* MarketingActivityDetailPanel::buildInvitationTab() {
     connect(walkIn, &QPushButton::clicked, this, &MarketingActivityDetailPanel::openWalkIn);
     connect(invite, &QPushButton::clicked, this, &MarketingActivityDetailPanel::openInvite);
     layout->addLayout(filters);
+    layout->addLayout(actions);
     connect(m_dateFilter, &ui::DateInput::valueChanged, this,
             [this](const QString& day) { setFilter(u"attendance_date"_s, day); });
     connect(m_periodFilter, &ui::SelectInput::valueChanged, this,

@@ -1,5 +1,6 @@
 #include "client/marketing/views/checked_in_list_section.h"
 
+#include "client/core/common/dates.h"
 #include "client/ui/data_table.h"
 #include "client/ui/table_model.h"
 
@@ -96,7 +97,7 @@ void CheckedInListSection::setRows(const QList<activity::Invitation>& checkedIn,
                 {row.staffName},
                 {row.attendanceDate.isEmpty() ? u"—"_s : row.attendanceDate},
                 {activity::periodLabel(row.attendancePeriod)},
-                {activity::exportTime(row.checkinAt)},
+                {core::formatShanghaiDateTime(row.checkinAt, core::TimePrecision::Minutes)},
                 {signedUp ? u"已签约"_s : u"未签约"_s, {}, signedUp ? u"success"_s : QString()},
                 {}};
             tableRow.offersAllActions = false;

@@ -167,6 +167,7 @@ void InvitationCustomerPicker::buildFilters() {
         auto* input = new ui::SelectInput;
         options.prepend({all, QString()});
         input->setOptions(options);
+        input->setPlaceholder(all);
         input->setValue(QString());
         m_selects.insert(key, input);
         place(label, input);
@@ -176,8 +177,7 @@ void InvitationCustomerPicker::buildFilters() {
     ui::SelectInput* store = select(u"store_id"_s, u"门店"_s, u"全部门店"_s, {});
     m_storeBox = store->parentWidget();
     m_storeBox->hide();
-    ui::SelectInput* owner = select(u"owner_id"_s, u"员工"_s, u"全部员工"_s, {});
-    owner->setEditable(true);  // a long staff list is searched by typing
+    select(u"owner_id"_s, u"员工"_s, u"全部员工"_s, {});
     select(u"customer_type"_s, u"客户类型"_s, u"全部类型"_s,
            {{u"个人客户"_s, u"individual"_s}, {u"企业客户"_s, u"enterprise"_s}});
     select(u"category_id"_s, u"客户级别"_s, u"全部级别"_s, {});
