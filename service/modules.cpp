@@ -6,6 +6,8 @@
 #include "service/customers/customer_routes.h"
 #include "service/enterprise/enterprise_routes.h"
 #include "service/files/file_routes.h"
+#include "service/marketing/activity_routes.h"
+#include "service/marketing/activity_seed.h"
 #include "service/marketing/marketing_routes.h"
 #include "service/marketing/marketing_seed.h"
 #include "service/finance/finance_routes.h"
@@ -37,6 +39,7 @@ void registerServiceModules(ServiceContext& context) {
     addFinanceSeeders(context.seeds());
     addOfficeSeeders(context.seeds());
     addMarketingSeeders(context.seeds());
+    addActivitySeeders(context.seeds());
     addBaseCostSeeders(context.seeds());
     addGoodsSeeders(context.seeds());
     registerAuthRoutes(context);
@@ -56,6 +59,7 @@ void registerServiceModules(ServiceContext& context) {
     registerPaymentIntentRoutes(context);
     registerOperatingReportRoutes(context);
     registerMarketingRoutes(context);
+    registerActivityRoutes(context);
     registerBaseCostRoutes(context);
     registerGoodsRoutes(context);
     registerGoodsSupplierRoutes(context);

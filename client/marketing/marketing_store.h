@@ -60,6 +60,31 @@ public:
 
     static QString redeemForbiddenText() { return QStringLiteral("当前账号暂无核销权限"); }
 
+    // --- marketing events (implemented in marketing_store_activities.cpp)
+    // Every page of events (500 each) as list rows.
+    QCoro::Task<QList<QJsonObject>> loadActivities();
+    QCoro::Task<QJsonObject> loadActivity(QString id);
+    // POST (empty id) or PUT; gives the saved event.
+    QCoro::Task<QJsonObject> saveActivity(QString id, QJsonObject body);
+    QCoro::Task<void> deleteActivity(QString id);
+    QCoro::Task<QList<QJsonObject>> loadActivityProducts(QString id);
+    QCoro::Task<void> addActivityProduct(QString id, QString productId, double price, int sort);
+    QCoro::Task<void> removeActivityProduct(QString id, QString productId);
+    QCoro::Task<QJsonObject> loadActivityStats(QString id);
+    // One page of invitations with the page's query (page, per_page, filters).
+    QCoro::Task<ServicePage> loadInvitationPage(QString id, core::QueryItems query);
+    // Every page of invitations matching `filters` (pages of 500).
+    QCoro::Task<QList<QJsonObject>> loadAllInvitations(QString id, core::QueryItems filters);
+    QCoro::Task<QList<QJsonObject>> inviteCustomers(QString id, QJsonObject body);
+    QCoro::Task<void> inviteWalkIn(QString id, QJsonObject body);
+    QCoro::Task<void> updateInvitation(QString invitationId, QJsonObject body);
+    QCoro::Task<void> deleteInvitation(QString invitationId);
+    // The customer ids of every page of the event's orders.
+    QCoro::Task<QStringList> loadActivityOrderCustomers(QString id);
+    // The first 500 tour products; active employees ({user_id, name}).
+    QCoro::Task<QList<QJsonObject>> loadActivityRoutes();
+    QCoro::Task<QList<QJsonObject>> loadActiveEmployees();
+
 Q_SIGNALS:
     void customerCouponsChanged();
 

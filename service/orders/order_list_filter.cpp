@@ -126,6 +126,7 @@ OrderListFilter readOrderListFilter(const ApiRequest& request) {
     filter.productName = selectValue(request, u"product_name"_s);
     filter.departureId = selectValue(request, u"departure_id"_s);
     filter.handlerName = selectValue(request, u"handler_name"_s);
+    filter.activityId = selectValue(request, u"activity_id"_s);
     filter.departureDates = dateRange(request, u"departure_date_start"_s, u"departure_date_end"_s);
     filter.orderDates = dateRange(request, u"order_date_start"_s, u"order_date_end"_s);
     filter.workbenchStartDate = request.queryValue(u"wb_start_date"_s).trimmed().left(10);
@@ -177,6 +178,12 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
     where.addContains(u"product_name"_s, filter.productName);
     where.addEqual(u"departure_id"_s, filter.departureId);
     where.addContains(u"handler_name"_s, filter.handlerName);
+    if (!filter.activityId.isEmpty()) {
+        where.add(where.column(u"order_id"_s) +
+                      u" IN (SELECT order_id FROM order_bodies"
+                      " WHERE json_extract(body, '$.activity_id') = ?)"_s,
+                  {filter.activityId});
+    }
     where.addBetween(u"departure_date"_s, filter.departureDates);
     where.addBetween(u"order_date"_s, filter.orderDates);
     if (!filter.workbenchStartDate.isEmpty()) {

@@ -28,6 +28,7 @@ struct OrderListFilter {
     QString productName;                      // substring
     QString departureId;                      // equal
     QString handlerName;                      // substring
+    QString activityId;                       // equal, read from the order's record
     std::optional<DateRange> departureDates;  // only when both ends are given
     std::optional<DateRange> orderDates;
     // Links from the workbench: each bound applies on its own.

@@ -178,7 +178,7 @@ DetailWindowSizes detailWindowSizes(const QString& pageKey) {
         return {{1080, 860}, {960, 720}};
     }
     if (pageKey == kMarketingActivitiesPageKey) {
-        return {{1020, 820}, {900, 620}};
+        return {{1120, 860}, {960, 680}};
     }
     if (pageKey == u"finance-salaries") {
         return {{760, 700}, {620, 520}};

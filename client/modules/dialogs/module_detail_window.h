@@ -20,7 +20,7 @@ inline constexpr QStringView kModuleDetailDialogKind = u"module-detail";
 inline constexpr QStringView kModuleDetailActionTopic = u"module-detail:action";
 
 // Opens the generic detail in a window of its own (kind "module-detail", titled with the
-// payload's title; orders 1080 × 860, marketing events 1020 × 820, coupons 860 × 720, others 860 ×
+// payload's title; orders 1080 × 860, marketing events 1120 × 860, coupons 860 × 720, others 860 ×
 // 780). Gives the window's label, or nothing when no window could be created (the caller opens it
 // in the page).
 std::optional<QString> openModuleDetailWindow(core::WindowContext& context,

@@ -191,7 +191,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("minimum");
         QTest::newRow("orders") << u"orders"_s << QSize(1080, 860) << QSize(960, 720);
         QTest::newRow("marketing events")
-            << u"marketing-activities"_s << QSize(1020, 820) << QSize(900, 620);
+            << u"marketing-activities"_s << QSize(1120, 860) << QSize(960, 680);
         QTest::newRow("other") << u"tour-products"_s << QSize(860, 780) << QSize(760, 620);
     }
     void detailWindowSizes() {
