@@ -92,9 +92,10 @@ QJsonObject mergeAssociations(const QJsonObject& customer, const CustomerAssocia
                         AssociationKind::Order);
     merged.insert(u"orders"_s, orders);
     merged.insert(u"purchase_history"_s, orders);
-    merged.insert(u"follow_ups"_s,
-                  mergeByIdentity(data.followUps, json::toArray(data.profile.value(u"follow_ups"_s)),
-                                  AssociationKind::FollowUp));
+    merged.insert(
+        u"follow_ups"_s,
+        mergeByIdentity(data.followUps, json::toArray(data.profile.value(u"follow_ups"_s)),
+                        AssociationKind::FollowUp));
     merged.insert(u"relatives"_s, normalizeRelatives(data.relatives));
     return merged;
 }

@@ -49,7 +49,8 @@ QCoro::Task<QString> adjustCustomerBalance(core::WindowContext& context, QJsonOb
                            {u"reason"_s, json::firstText(values, {u"reason"})},
                            {u"client_request_id"_s, requestId}};
     const QString path = core::apiPath({u"customer-balances", customerId, u"adjustments"});
-    const QJsonValue data = co_await context.api().json(path, core::postRequest(core::jsonBody(body)));
+    const QJsonValue data =
+        co_await context.api().json(path, core::postRequest(core::jsonBody(body)));
     co_return json::firstText(data.toObject(), {u"available", u"balance_available"}, u"0.00"_s);
 }
 

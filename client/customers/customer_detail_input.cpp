@@ -11,9 +11,8 @@ namespace {
 QJsonArray optionsJson(const QList<ReferenceOption>& options) {
     QJsonArray list;
     for (const ReferenceOption& option : options)
-        list.append(QJsonObject{{u"value"_s, option.value},
-                                {u"label"_s, option.label},
-                                {u"color"_s, option.color}});
+        list.append(QJsonObject{
+            {u"value"_s, option.value}, {u"label"_s, option.label}, {u"color"_s, option.color}});
     return list;
 }
 

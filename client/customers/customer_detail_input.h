@@ -1,7 +1,7 @@
 #pragma once
 
-#include "client/customers/customer_record.h"
 #include "client/customers/customer_associations.h"
+#include "client/customers/customer_record.h"
 
 #include <QJsonObject>
 #include <QList>

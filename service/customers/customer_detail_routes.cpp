@@ -111,7 +111,8 @@ QJsonObject profileOf(const QJsonObject& customer, const QJsonArray& followUps) 
     QJsonArray destinations;
     const QJsonArray visited = customer.value(u"visited_destinations"_s).toArray();
     for (qsizetype i = 0; i < visited.size() && i < 4; ++i)
-        destinations.append(QJsonObject{{u"name"_s, visited.at(i)}, {u"count"_s, int(visited.size() - i)}});
+        destinations.append(
+            QJsonObject{{u"name"_s, visited.at(i)}, {u"count"_s, int(visited.size() - i)}});
     profile.insert(u"travel_preference"_s,
                    QJsonObject{{u"destinations"_s, destinations}, {u"season"_s, u"暑期"_s}});
     QJsonArray trend;
@@ -154,8 +155,8 @@ QJsonObject relativeFrom(const QJsonObject& body, QJsonObject relative) {
     static const QRegularExpression mobile(u"^1[3-9]\\d{9}$"_s);
     if (!phone.isEmpty() && !mobile.match(phone).hasMatch())
         throw ApiError::invalid(u"请输入正确的 11 位手机号"_s);
-    for (const QString& key : {u"gender"_s, u"birthday"_s, u"id_card"_s, u"passport"_s,
-                               u"remark"_s})
+    for (const QString& key :
+         {u"gender"_s, u"birthday"_s, u"id_card"_s, u"passport"_s, u"remark"_s})
         relative.insert(key, body.value(key).toString().trimmed());
     relative.insert(u"name"_s, name);
     relative.insert(u"relation"_s, relation);
@@ -191,8 +192,7 @@ ApiResponse createRelative(ServiceContext& ctx, const ApiRequest& request) {
 
 ApiResponse updateRelative(ServiceContext& ctx, const ApiRequest& request) {
     const QString customerId = request.param(u"id"_s);
-    const QJsonObject existing =
-        requireRelative(ctx, customerId, request.param(u"relativeId"_s));
+    const QJsonObject existing = requireRelative(ctx, customerId, request.param(u"relativeId"_s));
     const QJsonObject relative = relativeFrom(request.jsonObject(), existing);
     storeRelative(ctx, relative);
     return ApiResponse::ok(relative);
@@ -200,8 +200,7 @@ ApiResponse updateRelative(ServiceContext& ctx, const ApiRequest& request) {
 
 ApiResponse deleteRelative(ServiceContext& ctx, const ApiRequest& request) {
     const QString customerId = request.param(u"id"_s);
-    const QJsonObject existing =
-        requireRelative(ctx, customerId, request.param(u"relativeId"_s));
+    const QJsonObject existing = requireRelative(ctx, customerId, request.param(u"relativeId"_s));
     ctx.database().run(u"DELETE FROM customer_relatives WHERE relative_id = ?"_s,
                        {existing.value(u"relative_id"_s).toString()});
     return ApiResponse::ok(existing);
@@ -266,13 +265,14 @@ ApiResponse listLedgers(ServiceContext& ctx, const ApiRequest& request) {
         {customerId, paging.perPage, qint64(paging.page - 1) * paging.perPage});
     while (rows.next()) {
         const qint64 delta = rows.value(2).toLongLong();
-        slice.rows.append(QJsonObject{{u"ledger_id"_s, rows.value(0).toString()},
-                                      {u"customer_id"_s, customerId},
-                                      {u"ledger_type"_s, rows.value(1).toString()},
-                                      {u"delta"_s, (delta > 0 ? u"+"_s : QString()) + fenText(delta)},
-                                      {u"balance_after"_s, fenText(rows.value(3).toLongLong())},
-                                      {u"reason"_s, rows.value(4).toString()},
-                                      {u"created_at"_s, rows.value(5).toString()}});
+        slice.rows.append(
+            QJsonObject{{u"ledger_id"_s, rows.value(0).toString()},
+                        {u"customer_id"_s, customerId},
+                        {u"ledger_type"_s, rows.value(1).toString()},
+                        {u"delta"_s, (delta > 0 ? u"+"_s : QString()) + fenText(delta)},
+                        {u"balance_after"_s, fenText(rows.value(3).toLongLong())},
+                        {u"reason"_s, rows.value(4).toString()},
+                        {u"created_at"_s, rows.value(5).toString()}});
     }
     return ApiResponse::page(slice);
 }
@@ -281,8 +281,8 @@ ApiResponse listLedgers(ServiceContext& ctx, const ApiRequest& request) {
 
 // A ledger entry and the customer's new available balance, in one transaction.
 static QString recordLedger(const Database& database, const CustomerService& service,
-                     const QString& customerId, const QString& type, qint64 deltaFen,
-                     const QString& reason, const QString& requestId, const QString& at) {
+                            const QString& customerId, const QString& type, qint64 deltaFen,
+                            const QString& reason, const QString& requestId, const QString& at) {
     QJsonObject customer = service.detail(customerId);
     customer.remove(u"follow_ups"_s);
     const qint64 after = availableFen(customer) + deltaFen;
@@ -320,17 +320,18 @@ ApiResponse adjustBalance(ServiceContext& ctx, const ApiRequest& request) {
         " WHERE customer_id = ? AND client_request_id = ?"_s,
         {customerId, requestId});
     if (earlier.next())
-        return ApiResponse::ok(QJsonObject{{u"customer_id"_s, customerId},
-                                           {u"available"_s, fenText(earlier.value(0).toLongLong())}});
-    const QString available = recordLedger(
-        ctx.database(), service, customerId, direction,
-        direction == u"increase" ? *amount : -*amount,
-        body.value(u"reason"_s).toString().trimmed().isEmpty()
-            ? u"手工调整"_s
-            : body.value(u"reason"_s).toString().trimmed(),
-        requestId, customers::customerTimeNow());
+        return ApiResponse::ok(
+            QJsonObject{{u"customer_id"_s, customerId},
+                        {u"available"_s, fenText(earlier.value(0).toLongLong())}});
+    const QString available = recordLedger(ctx.database(), service, customerId, direction,
+                                           direction == u"increase" ? *amount : -*amount,
+                                           body.value(u"reason"_s).toString().trimmed().isEmpty()
+                                               ? u"手工调整"_s
+                                               : body.value(u"reason"_s).toString().trimmed(),
+                                           requestId, customers::customerTimeNow());
     transaction.commit();
-    return ApiResponse::ok(QJsonObject{{u"customer_id"_s, customerId}, {u"available"_s, available}});
+    return ApiResponse::ok(
+        QJsonObject{{u"customer_id"_s, customerId}, {u"available"_s, available}});
 }
 
 // --- the pool record
@@ -355,8 +356,8 @@ void seedDetailDemo(SeedContext& seed) {
         seed.database.run(statement);
     const CustomerService service(seed.database, seed.records, seed.users);
     QSqlQuery rows = seed.database.run(
-        u"SELECT customer_id FROM customers WHERE is_in_pool = 0 ORDER BY created_at DESC,"
-        " customer_id LIMIT 40"_s);
+        u"SELECT customer_id FROM customers WHERE is_in_pool = 0"
+        " ORDER BY last_follow_up_at DESC, created_at DESC, customer_id LIMIT 40"_s);
     QStringList ids;
     while (rows.next())
         ids.append(rows.value(0).toString());
@@ -364,8 +365,8 @@ void seedDetailDemo(SeedContext& seed) {
                                                               {u"refund"_s, 58'000},
                                                               {u"decrease"_s, -36'000},
                                                               {u"reverse"_s, -12'000}};
-    static const QStringList reasons = {u"预存旅游款"_s, u"退团退款转入余额"_s,
-                                        u"抵扣订单尾款"_s, u"重复入账冲正"_s};
+    static const QStringList reasons = {u"预存旅游款"_s, u"退团退款转入余额"_s, u"抵扣订单尾款"_s,
+                                        u"重复入账冲正"_s};
     const QDateTime base = QDateTime::currentDateTime().addDays(-30);
     for (qsizetype i = 0; i < ids.size(); ++i) {
         const QString id = ids.at(i);

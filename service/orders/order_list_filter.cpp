@@ -202,8 +202,10 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
     if (!filter.customerId.isEmpty()) {
         where.add(where.column(u"order_id"_s) +
                       u" IN (SELECT order_id FROM order_bodies"
-                      " WHERE json_extract(body, '$.customer_id') = ?)"_s,
-                  {filter.customerId});
+                      " WHERE json_extract(body, '$.customer_id') = ?"
+                      " OR json_extract(body, '$.contact_phone') ="
+                      " (SELECT phone FROM customers WHERE customer_id = ?))"_s,
+                  {filter.customerId, filter.customerId});
     }
     SqlCondition condition = where.build();
     if (where.parts() == (filter.tab.isEmpty() ? 0 : 1)) {

@@ -39,7 +39,8 @@ QList<ActivityRecording> recordingsOf(const QJsonObject& followUp) {
         const QJsonObject item = value.toObject();
         ActivityRecording recording;
         recording.id = json::firstText(item, {u"recording_id", u"id"});
-        recording.seconds = int(json::firstNumber(item, {u"duration", u"duration_seconds"}).value_or(0));
+        recording.seconds =
+            int(json::firstNumber(item, {u"duration", u"duration_seconds"}).value_or(0));
         recording.uploaded = json::firstText(item, {u"status"}) == u"uploaded";
         if (!recording.id.isEmpty())
             recordings.append(recording);
@@ -57,8 +58,8 @@ QString recordingDurationText(int seconds) {
 QList<ActivityEntry> activityEntries(const QJsonObject& record, const QJsonArray& acquisitions) {
     QList<ActivityEntry> entries;
     const QString owner = json::firstText(record, {u"owner_name"});
-    const QJsonArray followUps =
-        json::toArray(json::firstPresent(record, {u"follow_ups", u"followUps"}).value_or(QJsonValue()));
+    const QJsonArray followUps = json::toArray(
+        json::firstPresent(record, {u"follow_ups", u"followUps"}).value_or(QJsonValue()));
     QSet<QString> told;
     for (const QJsonValue& value : followUps) {
         const QJsonObject item = value.toObject();
@@ -75,9 +76,9 @@ QList<ActivityEntry> activityEntries(const QJsonObject& record, const QJsonArray
     }
     if (followUps.isEmpty()) {
         const QString last = json::firstText(record, {u"last_follow_up_at"});
-        const QString next = json::firstText(json::toObject(record.value(u"custom_fields"_s)),
-                                             {u"next_action"},
-                                             json::firstText(record, {u"next_action"}));
+        const QString next =
+            json::firstText(json::toObject(record.value(u"custom_fields"_s)), {u"next_action"},
+                            json::firstText(record, {u"next_action"}));
         if (!last.isEmpty() || !next.isEmpty())
             entries.append({owner, last, next.isEmpty() ? u"最近一次跟进"_s : next, {}, {}});
     }
@@ -89,10 +90,12 @@ QList<ActivityEntry> activityEntries(const QJsonObject& record, const QJsonArray
         const QString text = u"发放优惠券「%1」%2张"_s.arg(name).arg(quantity);
         if (told.contains(withoutBlanks(text)))
             continue;
-        entries.append({u"系统"_s, json::firstText(item, {u"issued_at", u"created_at"}), text, {}, {}});
+        entries.append(
+            {u"系统"_s, json::firstText(item, {u"issued_at", u"created_at"}), text, {}, {}});
     }
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const ActivityEntry& a, const ActivityEntry& b) { return a.time > b.time; });
+    std::stable_sort(
+        entries.begin(), entries.end(),
+        [](const ActivityEntry& a, const ActivityEntry& b) { return a.time > b.time; });
     return entries;
 }
 
@@ -185,8 +188,8 @@ void CustomerDetailActivityPanel::updatePlayerBar() {
     const QString text = player_->isPaused() ? u"播放录音"_s : u"暂停录音"_s;
     pause_->setText(text);
     pause_->setAccessibleName(text);
-    playerText_->setText(u"第 %1/%2 段"_s.arg(player_->currentSegment() + 1)
-                             .arg(player_->segmentCount()));
+    playerText_->setText(
+        u"第 %1/%2 段"_s.arg(player_->currentSegment() + 1).arg(player_->segmentCount()));
 }
 
 QString CustomerDetailActivityPanel::noteText() const {
@@ -244,8 +247,8 @@ QWidget* CustomerDetailActivityPanel::entryCard(const ActivityEntry& entry) {
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(4);
     auto* head = new QHBoxLayout;
-    head->addWidget(plainLabel(entry.actor.isEmpty() ? u"-"_s : entry.actor,
-                               u"orderDetailCardTitle"_s, card));
+    head->addWidget(
+        plainLabel(entry.actor.isEmpty() ? u"-"_s : entry.actor, u"orderDetailCardTitle"_s, card));
     head->addStretch();
     head->addWidget(plainLabel(detailDateTimeText(entry.time), u"orderDetailHint"_s, card));
     layout->addLayout(head);
@@ -258,15 +261,16 @@ QWidget* CustomerDetailActivityPanel::entryCard(const ActivityEntry& entry) {
     for (const ActivityRecording& recording : entry.recordings) {
         auto* row = new QHBoxLayout;
         row->addWidget(plainLabel(u"通话录音"_s, u"orderDetailLabel"_s, card));
-        row->addWidget(plainLabel(recordingDurationText(recording.seconds),
-                                  u"orderDetailValue"_s, card));
+        row->addWidget(
+            plainLabel(recordingDurationText(recording.seconds), u"orderDetailValue"_s, card));
         row->addWidget(new ui::StatusTag(recording.uploaded ? u"已上传"_s : u"上传中"_s,
                                          recording.uploaded ? ui::Tone::Success : ui::Tone::Warn,
                                          card));
         row->addStretch();
         auto* play = new QPushButton(u"播放"_s, card);
         play->setAccessibleName(u"播放"_s);
-        play->setAccessibleDescription(u"通话录音 %1"_s.arg(recordingDurationText(recording.seconds)));
+        play->setAccessibleDescription(
+            u"通话录音 %1"_s.arg(recordingDurationText(recording.seconds)));
         play->setProperty("recordingId", recording.id);
         play->setEnabled(recording.uploaded);
         const QString id = recording.id;

@@ -51,19 +51,18 @@ CustomerBalancePanel::CustomerBalancePanel(core::WindowContext& context, QWidget
     adjust_ = new QPushButton(u"调整余额"_s, this);
     adjust_->setAccessibleName(u"调整余额"_s);
     adjust_->setProperty("variant", u"primary"_s);
-    adjust_->setVisible(core::hasPermission(context_.store<core::SessionStore>().user(),
-                                            kBalanceAdjustPermission));
+    adjust_->setVisible(
+        core::hasPermission(context_.store<core::SessionStore>().user(), kBalanceAdjustPermission));
     connect(adjust_, &QPushButton::clicked, this, &CustomerBalancePanel::openAdjustment);
     head->addWidget(adjust_);
     body->addLayout(head);
-    table_ = new orders::detail::RowsTable(
-        u"余额记录"_s,
-        {{u"type"_s, u"类型"_s, Qt::AlignLeft, 100},
-         {u"delta"_s, u"变动"_s, Qt::AlignRight, 110},
-         {u"balance"_s, u"余额"_s, Qt::AlignRight, 110},
-         {u"reason"_s, u"原因"_s, Qt::AlignLeft, 220},
-         {u"time"_s, u"时间"_s, Qt::AlignLeft, 170}},
-        u"暂无余额记录"_s, this);
+    table_ = new orders::detail::RowsTable(u"余额记录"_s,
+                                           {{u"type"_s, u"类型"_s, Qt::AlignLeft, 100},
+                                            {u"delta"_s, u"变动"_s, Qt::AlignRight, 110},
+                                            {u"balance"_s, u"余额"_s, Qt::AlignRight, 110},
+                                            {u"reason"_s, u"原因"_s, Qt::AlignLeft, 220},
+                                            {u"time"_s, u"时间"_s, Qt::AlignLeft, 170}},
+                                           u"暂无余额记录"_s, this);
     body->addWidget(table_);
     pager_ = new ui::DesktopPagination(this);
     pager_->setPageSizes({kPageSize});

@@ -42,8 +42,8 @@ QString duplicateKey(const QJsonObject& row) {
     if (!id.isEmpty())
         return u"id:"_s + id;
     return u"row:"_s + row.value(u"name"_s).toString() + u'|' +
-           row.value(u"customer_id"_s).toString() + u'|' + row.value(u"time"_s).toString() +
-           u'|' + QString::number(row.value(u"quantity"_s).toDouble());
+           row.value(u"customer_id"_s).toString() + u'|' + row.value(u"time"_s).toString() + u'|' +
+           QString::number(row.value(u"quantity"_s).toDouble());
 }
 
 void appendUnique(QList<QJsonObject>& rows, QSet<QString>& seen, const QJsonObject& row) {

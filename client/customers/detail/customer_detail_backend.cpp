@@ -7,9 +7,9 @@
 #include "client/core/dialogs/dialog_relay.h"
 #include "client/core/session/request_verbs.h"
 #include "client/core/window/window_context.h"
+#include "client/customers/customer_relatives.h"
 #include "client/customers/customer_store.h"
 #include "client/customers/detail/customer_detail_rules.h"
-#include "client/customers/customer_relatives.h"
 
 #include <QDebug>
 
@@ -140,7 +140,8 @@ QCoro::Task<CustomerRecord> runCustomerMutation(core::WindowContext& context,
     }
     QPointer<CustomerStore> guard(&store);
     const QString path = core::apiPath({u"customer-pool", id});
-    const QJsonValue data = co_await context.api().json(path, core::putRequest(core::jsonBody(body)));
+    const QJsonValue data =
+        co_await context.api().json(path, core::putRequest(core::jsonBody(body)));
     CustomerRecord record = normalizeCustomer(json::toObject(data));
     if (record.customerId.isEmpty())
         throw core::ApiRequestError(u"未找到已更新的客户资料"_s, 0);
@@ -149,8 +150,8 @@ QCoro::Task<CustomerRecord> runCustomerMutation(core::WindowContext& context,
     co_return record;
 }
 
-QCoro::Task<CustomerRecord> createCustomerFollowUp(core::WindowContext& context,
-                                                   QString customerId, QJsonObject submission) {
+QCoro::Task<CustomerRecord> createCustomerFollowUp(core::WindowContext& context, QString customerId,
+                                                   QJsonObject submission) {
     CustomerStore& store = context.store<CustomerStore>();
     const std::optional<CustomerRecord> known = store.find(customerId);
     const bool inPool = known && known->isInPool;
@@ -159,8 +160,7 @@ QCoro::Task<CustomerRecord> createCustomerFollowUp(core::WindowContext& context,
     if (!window)
         throw core::ApiRequestError(u"跟进保存失败"_s, 0);
     // The record as the service now has it: count, last follow-up, next action.
-    const QJsonValue data =
-        co_await window->api().json(core::apiPath({u"customers", customerId}));
+    const QJsonValue data = co_await window->api().json(core::apiPath({u"customers", customerId}));
     CustomerRecord record = normalizeCustomer(json::toObject(data));
     if (window)
         window->store<CustomerStore>().save(record);
@@ -174,8 +174,7 @@ QCoro::Task<QJsonArray> readRelatives(core::WindowContext& context, QString cust
 }
 
 QCoro::Task<QJsonArray> runRelativeChange(core::WindowContext& context, RelativeChange change) {
-    if (change.customerId.isEmpty() ||
-        (change.action != u"delete" && change.relative.isEmpty()))
+    if (change.customerId.isEmpty() || (change.action != u"delete" && change.relative.isEmpty()))
         throw core::ApiRequestError(u"关系人操作参数不完整"_s, 0);
     QPointer<core::WindowContext> window(&context);
     const QString relativeId = change.relativeId.isEmpty()
@@ -183,13 +182,13 @@ QCoro::Task<QJsonArray> runRelativeChange(core::WindowContext& context, Relative
                                    : change.relativeId;
     if (change.action == u"create") {
         const QString path = core::apiPath({u"customers", change.customerId, u"relatives"});
-        co_await context.api().json(path,
-                                    core::postRequest(core::jsonBody(relativeWriteBody(change.relative))));
+        co_await context.api().json(
+            path, core::postRequest(core::jsonBody(relativeWriteBody(change.relative))));
     } else if (change.action == u"update" || change.action == u"delete") {
         if (relativeId.isEmpty())
-            throw core::ApiRequestError(change.action == u"update" ? u"未找到待编辑的关系人"_s
-                                                                   : u"关系人操作参数不完整"_s,
-                                        0);
+            throw core::ApiRequestError(
+                change.action == u"update" ? u"未找到待编辑的关系人"_s : u"关系人操作参数不完整"_s,
+                0);
         const QString path =
             core::apiPath({u"customers", change.customerId, u"relatives", relativeId});
         core::RequestOptions options;
@@ -210,8 +209,8 @@ QCoro::Task<QJsonArray> runRelativeChange(core::WindowContext& context, Relative
 
 QCoro::Task<QJsonObject> readRecordingPlayback(core::WindowContext& context, QString customerId,
                                                QString recordingId) {
-    const QString path = core::apiPath(
-        {u"customers", customerId, u"call-recordings", recordingId, u"playback"});
+    const QString path =
+        core::apiPath({u"customers", customerId, u"call-recordings", recordingId, u"playback"});
     const QJsonValue data = co_await context.api().json(path);
     co_return data.toObject();
 }
@@ -240,7 +239,7 @@ QCoro::Task<QJsonObject> CustomerDetailBackend::relay(QString kind, QString topi
     request.requestIdPrefix = u"customer-"_s + kind;
     request.payload = std::move(payload);
     // A lost answer must not block this kind of request for good.
-    request.timeLimit = kCustomerRelayTimeLimit;
+    request.timeLimit = timeLimit_;
     request.connectionMessage = notSentText;
     try {
         auto result = co_await core::requestFromMainWindow(*context_, std::move(request));
@@ -266,10 +265,9 @@ QCoro::Task<CustomerAssociations> CustomerDetailBackend::loadAssociations(QStrin
         co_return data;
     }
     const QJsonObject payload{{u"customerID"_s, customerId}};
-    const QJsonObject result =
-        co_await relay(u"associations"_s, u"customer:associations"_s, payload,
-                       u"无法加载客户关联数据，请检查桌面端连接后重试"_s,
-                       u"客户关联数据加载中，请稍后重试"_s);
+    const QJsonObject result = co_await relay(
+        u"associations"_s, u"customer:associations"_s, payload,
+        u"无法加载客户关联数据，请检查桌面端连接后重试"_s, u"客户关联数据加载中，请稍后重试"_s);
     if (const QString error = relayError(result, u"客户关联数据加载失败"_s); !error.isEmpty())
         throw core::ApiRequestError(error, 0);
     CustomerAssociations data =
@@ -320,7 +318,7 @@ QCoro::Task<CustomerRecord> CustomerDetailBackend::followUp(QString customerId,
     request.resultTopic = u"customer:follow-up:result"_s;
     request.requestIdPrefix = u"customer-follow-up"_s;
     request.payload = {{u"customerID"_s, customerId}, {u"submission"_s, submission}};
-    request.timeLimit = kCustomerRelayTimeLimit;
+    request.timeLimit = timeLimit_;
     request.connectionMessage = u"无法提交跟进，请检查桌面端连接后重试"_s;
     QJsonObject result;
     try {
@@ -347,10 +345,9 @@ QCoro::Task<QJsonArray> CustomerDetailBackend::changeRelative(RelativeChange cha
                               {u"customerID"_s, change.customerId},
                               {u"relative"_s, change.relative},
                               {u"relativeID"_s, change.relativeId}};
-    const QJsonObject result =
-        co_await relay(u"relative"_s, u"customer:relative:mutation"_s, payload,
-                       u"无法保存关系人，请检查桌面端连接后重试"_s,
-                       u"关系人操作处理中，请稍后重试"_s);
+    const QJsonObject result = co_await relay(u"relative"_s, u"customer:relative:mutation"_s,
+                                              payload, u"无法保存关系人，请检查桌面端连接后重试"_s,
+                                              u"关系人操作处理中，请稍后重试"_s);
     if (const QString error = relayError(result, u"关系人保存失败"_s); !error.isEmpty())
         throw core::ApiRequestError(error, 0);
     co_return normalizeRelatives(result.value(u"relatives"_s).toArray());
@@ -364,8 +361,7 @@ QCoro::Task<QJsonObject> CustomerDetailBackend::playback(QString customerId, QSt
     const QJsonObject payload{{u"customerID"_s, customerId}, {u"recordingID"_s, recordingId}};
     const QJsonObject result =
         co_await relay(u"recording"_s, u"customer:call-recording:playback"_s, payload,
-                       u"无法获取录音，请检查桌面端连接后重试"_s,
-                       u"录音请求处理中，请稍后重试"_s);
+                       u"无法获取录音，请检查桌面端连接后重试"_s, u"录音请求处理中，请稍后重试"_s);
     if (const QString error = relayError(result, u"获取录音失败"_s); !error.isEmpty())
         throw core::ApiRequestError(error, 0);
     co_return result.value(u"playback"_s).toObject();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "client/customers/customer_record.h"
 #include "client/core/window/window_context.h"
 #include "client/customers/customer_associations.h"
+#include "client/customers/customer_record.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -45,8 +45,8 @@ QCoro::Task<CustomerAssociations> readCustomerAssociations(core::WindowContext& 
                                                            bool withCouponRecords);
 QCoro::Task<CustomerRecord> runCustomerMutation(core::WindowContext& context,
                                                 CustomerMutation mutation);
-QCoro::Task<CustomerRecord> createCustomerFollowUp(core::WindowContext& context,
-                                                   QString customerId, QJsonObject submission);
+QCoro::Task<CustomerRecord> createCustomerFollowUp(core::WindowContext& context, QString customerId,
+                                                   QJsonObject submission);
 // Writes the change and gives the customer's relatives read again.
 QCoro::Task<QJsonArray> runRelativeChange(core::WindowContext& context, RelativeChange change);
 QCoro::Task<QJsonArray> readRelatives(core::WindowContext& context, QString customerId);
@@ -71,6 +71,8 @@ public:
 
     // Whether a request of this kind waits for its answer (window mode allows one per kind).
     bool isPending(const QString& kind) const { return pending_.contains(kind); }
+    // How long a relayed request waits (30 s unless a test shortens it).
+    void setRelayTimeLimit(std::chrono::milliseconds limit) { timeLimit_ = limit; }
 
 private:
     QCoro::Task<QJsonObject> relay(QString kind, QString topic, QJsonObject payload,
@@ -78,6 +80,7 @@ private:
 
     QPointer<core::WindowContext> context_;
     QSet<QString> pending_;
+    std::chrono::milliseconds timeLimit_ = kCustomerRelayTimeLimit;
 };
 
 }  // namespace xianyue::customers

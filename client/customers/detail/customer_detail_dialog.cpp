@@ -28,8 +28,8 @@
 #include "client/orders/order_form_opener.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
-#include "client/ui/inputs.h"
 #include "client/ui/in_window_dialog.h"
+#include "client/ui/inputs.h"
 #include "client/ui/stat_card.h"
 #include "client/ui/toast.h"
 #include "client/ui/value_tabs.h"
@@ -80,17 +80,20 @@ QString quantityText(const QJsonObject& row) {
 }  // namespace
 
 QStringList CustomerDetailDialog::tabKeys() {
-    return {u"base"_s,    u"dynamic"_s, u"order"_s, u"balance"_s,
+    return {u"base"_s,    u"dynamic"_s, u"order"_s,  u"balance"_s,
             u"profile"_s, u"gift"_s,    u"coupon"_s, u"relation"_s};
 }
 
 CustomerDetailDialog::CustomerDetailDialog(core::WindowContext& context, CustomerDetailInput input,
                                            QWidget* parent)
-    : QWidget(parent), context_(context), input_(std::move(input)),
+    : QWidget(parent),
+      context_(context),
+      input_(std::move(input)),
       backend_(new CustomerDetailBackend(context, this)),
       player_(new RecordingPlayer(context.api(), this)) {
     setObjectName(u"customerDetail"_s);
-    setStyleSheet(orders::detail::detailStyleSheet() + uR"(
+    setStyleSheet(orders::detail::detailStyleSheet() +
+                  uR"(
         QWidget#customerDetail { background: #f5f7fb; }
         QLabel#customerAvatar { background: #2563eb; color: white; border-radius: 28px;
                                 font-size: 22px; font-weight: 600; }
@@ -102,7 +105,8 @@ CustomerDetailDialog::CustomerDetailDialog(core::WindowContext& context, Custome
     )"_s);
     customer_ = input_.customer;
     shown_ = customer_.toJson();
-    availableBalance_ = customer_.balanceAvailable.isEmpty() ? u"0.00"_s : customer_.balanceAvailable;
+    availableBalance_ =
+        customer_.balanceAvailable.isEmpty() ? u"0.00"_s : customer_.balanceAvailable;
     note_ = input_.followUpNote;
 
     auto* layout = new QVBoxLayout(this);
@@ -256,7 +260,8 @@ void CustomerDetailDialog::buildTabs() {
                                        {u"created"_s, u"下单时间"_s, Qt::AlignLeft, 110},
                                        {u"status"_s, u"状态"_s, Qt::AlignLeft, 90}},
                                       u"暂无关联订单"_s, ordersPage);
-    connect(ordersTable->table(), &ui::DataTable::rowClicked, this, &CustomerDetailDialog::openOrder);
+    connect(ordersTable->table(), &ui::DataTable::rowClicked, this,
+            &CustomerDetailDialog::openOrder);
     connect(ordersTable->table(), &ui::DataTable::rowActivated, this,
             &CustomerDetailDialog::openOrder);
     tables_.insert(u"订单列表"_s, ordersTable);
@@ -266,10 +271,11 @@ void CustomerDetailDialog::buildTabs() {
     // 余额记录
     balance_ = new CustomerBalancePanel(context_);
     balance_->setCustomer(customer_.customerId);
-    connect(balance_, &CustomerBalancePanel::balanceChanged, this, [this](const QString& available) {
-        availableBalance_ = available;
-        refreshCards();
-    });
+    connect(balance_, &CustomerBalancePanel::balanceChanged, this,
+            [this](const QString& available) {
+                availableBalance_ = available;
+                refreshCards();
+            });
     addPage(u"balance"_s, balance_);
     // 画像
     profile_ = new CustomerProfilePanel;
@@ -343,7 +349,8 @@ void CustomerDetailDialog::buildTabs() {
     relationLayout->addWidget(
         orders::detail::sectionCard(u"关系人列表"_s, relationPage, &relationBody));
     auto* relationHead = new QHBoxLayout;
-    relationHead->addWidget(plainLabel(u"同行人、亲友与常用联系人"_s, u"orderDetailHint"_s, relationPage));
+    relationHead->addWidget(
+        plainLabel(u"同行人、亲友与常用联系人"_s, u"orderDetailHint"_s, relationPage));
     relationHead->addStretch();
     auto* addRelative = new QPushButton(u"添加关系人"_s, relationPage);
     addRelative->setAccessibleName(u"添加关系人"_s);
@@ -413,9 +420,8 @@ void CustomerDetailDialog::refreshFooter() {
             &CustomerDetailDialog::closeRequested);
     row->addStretch();
     if (input_.showPoolActions) {
-        connect(addFooterButton(u"保存跟进"_s, nullptr), &QPushButton::clicked, this, [this] {
-            runMutation(u"save"_s, customer_, {}, {}, {});
-        });
+        connect(addFooterButton(u"保存跟进"_s, nullptr), &QPushButton::clicked, this,
+                [this] { runMutation(u"save"_s, customer_, {}, {}, {}); });
         connect(addFooterButton(u"领取客户"_s, "primary"), &QPushButton::clicked, this,
                 &CustomerDetailDialog::claim);
         return;
@@ -521,9 +527,9 @@ void CustomerDetailDialog::refreshBase() {
          {u"客户类型"_s, customerTypeLabel(customer_.customerType)},
          {u"客户来源"_s, orEmptyMark(customer_.source)},
          {u"客户级别"_s, orEmptyMark(customer_.categoryName)},
-         {u"积分"_s, json::toText(json::firstPresent(shown_, {u"points"})
-                                      .value_or(custom.value(u"points"_s)))
-                         .value_or(u"0"_s)}},
+         {u"积分"_s,
+          json::toText(json::firstPresent(shown_, {u"points"}).value_or(custom.value(u"points"_s)))
+              .value_or(u"0"_s)}},
         baseContent_, 3));
 
     QVBoxLayout* extra = nullptr;
@@ -539,7 +545,8 @@ void CustomerDetailDialog::refreshBase() {
         QLabel* name = plainLabel(fields.at(i).name, u"orderDetailLabel"_s, baseContent_);
         name->setMinimumWidth(120);
         row->addWidget(name);
-        row->addWidget(plainLabel(orEmptyMark(fields.at(i).value), u"orderDetailValue"_s, baseContent_), 1);
+        row->addWidget(
+            plainLabel(orEmptyMark(fields.at(i).value), u"orderDetailValue"_s, baseContent_), 1);
         auto* edit = new QPushButton(u"编辑"_s, baseContent_);
         edit->setAccessibleName(u"编辑"_s);
         edit->setAccessibleDescription(fields.at(i).name);
@@ -632,11 +639,11 @@ void CustomerDetailDialog::refreshBenefits() {
     const auto giftRows = [](const QList<QJsonObject>& list) {
         QList<ui::TableRow> result;
         for (const QJsonObject& row : list)
-            result.append(textRow(row.value(u"id"_s).toString(),
-                                  {orEmptyMark(row.value(u"name"_s).toString()),
-                                   benefitTypeLabel(row.value(u"type"_s).toString()),
-                                   quantityText(row),
-                                   detailDateTimeText(row.value(u"time"_s).toString())}));
+            result.append(
+                textRow(row.value(u"id"_s).toString(),
+                        {orEmptyMark(row.value(u"name"_s).toString()),
+                         benefitTypeLabel(row.value(u"type"_s).toString()), quantityText(row),
+                         detailDateTimeText(row.value(u"time"_s).toString())}));
         return result;
     };
     QList<ui::TableRow> collect = giftRows(rows.giftsToCollect);
@@ -679,7 +686,8 @@ void CustomerDetailDialog::refreshRelatives() {
     tables_.value(u"关系人列表"_s)->setRows(rows);
 }
 
-// --- data -----------------------------------------------------------------------------------------
+// --- data
+// -----------------------------------------------------------------------------------------
 
 void CustomerDetailDialog::loadAssociations() {
     if (windowMode()) {
@@ -776,8 +784,8 @@ void CustomerDetailDialog::replaceCustomer(const CustomerRecord& customer) {
     QJsonObject shown = customer.toJson();
     if (!other) {
         // Keep what the associations brought until they are read again.
-        for (const QString& key : {u"orders"_s, u"purchase_history"_s, u"relatives"_s,
-                                   u"coupon_acquisition_records"_s})
+        for (const QString& key :
+             {u"orders"_s, u"purchase_history"_s, u"relatives"_s, u"coupon_acquisition_records"_s})
             if (shown_.contains(key))
                 shown.insert(key, shown_.value(key));
         if (associations_)
@@ -867,8 +875,8 @@ void CustomerDetailDialog::openCustomFieldForm(int index) {
     buttons->addWidget(cancel);
     buttons->addWidget(save);
     layout->addLayout(buttons);
-    auto* dialog = ui::InWindowDialog::openWith(this, adding ? u"添加字段"_s : u"编辑字段"_s,
-                                                form, 480);
+    auto* dialog =
+        ui::InWindowDialog::openWith(this, adding ? u"添加字段"_s : u"编辑字段"_s, form, 480);
     connect(cancel, &QPushButton::clicked, dialog, &ui::InWindowDialog::reject);
     connect(save, &QPushButton::clicked, this, [this, dialog, name, value, index, adding] {
         if (name->text().trimmed().isEmpty()) {
@@ -943,8 +951,7 @@ void CustomerDetailDialog::openForm(const QString& kind, DetailFormBase* form, c
         form->deleteLater();
         return;
     }
-    auto* dialog = ui::InWindowDialog::openWith(this, title, form,
-                                                kind == u"relation" ? 680 : 520);
+    auto* dialog = ui::InWindowDialog::openWith(this, title, form, kind == u"relation" ? 680 : 520);
     connect(form, &DetailFormBase::cancelled, dialog, &ui::InWindowDialog::reject);
 }
 
@@ -961,7 +968,8 @@ void CustomerDetailDialog::openTagsForm() {
             QString name = optionLabel(input_.tagOptions, id);
             const qsizetype old = customer_.tagIds.indexOf(id);
             if (name.isEmpty())
-                name = old >= 0 && old < customer_.tagNames.size() ? customer_.tagNames.at(old) : id;
+                name =
+                    old >= 0 && old < customer_.tagNames.size() ? customer_.tagNames.at(old) : id;
             names.append(name);
         }
         record.tagNames = names;
@@ -991,12 +999,11 @@ void CustomerDetailDialog::openMergeForm() {
 
 void CustomerDetailDialog::openRelativeForm(const QJsonObject& relative) {
     auto* form = new CustomerRelationDialog(customer_, relative);
-    const QString action = relative.value(u"relative_id"_s).toString().isEmpty() ? u"create"_s
-                                                                                 : u"update"_s;
-    connect(form, &CustomerRelationDialog::submitted, this,
-            [this, form, action](const QJsonObject& value) {
-                runRelativeChange(action, value, form);
-            });
+    const QString action =
+        relative.value(u"relative_id"_s).toString().isEmpty() ? u"create"_s : u"update"_s;
+    connect(
+        form, &CustomerRelationDialog::submitted, this,
+        [this, form, action](const QJsonObject& value) { runRelativeChange(action, value, form); });
     openForm(u"relation"_s, form, form->title(), {{u"relative"_s, relative}});
 }
 
@@ -1062,7 +1069,8 @@ QCoro::Task<void> CustomerDetailDialog::runMutation(QString action, CustomerReco
                 break;
             }
         }
-        const QString name = saved.customerName.isEmpty() ? customer.customerName : saved.customerName;
+        const QString name =
+            saved.customerName.isEmpty() ? customer.customerName : saved.customerName;
         if (action == u"claim") {
             ui::toastSuccess(this, u"已领取%1"_s.arg(name));
             replaceCustomer(saved);
@@ -1080,8 +1088,8 @@ QCoro::Task<void> CustomerDetailDialog::runMutation(QString action, CustomerReco
         else if (action == u"merge")
             ui::toastSuccess(this, windowMode() ? name + u"：客户已合并"_s : u"客户已合并"_s);
         else
-            ui::toastSuccess(this, windowMode() ? name + u"：资料已保存"_s
-                                                : u"%1 的客户资料已保存"_s.arg(name));
+            ui::toastSuccess(
+                this, windowMode() ? name + u"：资料已保存"_s : u"%1 的客户资料已保存"_s.arg(name));
         loadAssociations();
     } catch (const core::ApiRequestError& error) {
         if (!self)
@@ -1171,7 +1179,8 @@ QCoro::Task<void> CustomerDetailDialog::runDeleteRelative(QJsonObject relative) 
     const bool confirmed = co_await ui::ConfirmBox::ask(this, options);
     if (!self || !confirmed)
         co_return;
-    co_await runRelativeChange(u"delete"_s, relative, {});
+    const QPointer<QWidget> noForm;
+    co_await runRelativeChange(u"delete"_s, relative, noForm);
 }
 
 void CustomerDetailDialog::askRedeemGift(const QString& recordId) {
@@ -1236,7 +1245,8 @@ void CustomerDetailDialog::applySecondaryResult(const QJsonObject& forwarded) {
         return;
     }
     const CustomerRecord saved = normalizeCustomer(result.value(u"customer"_s).toObject());
-    if (saved.customerId.isEmpty() || result.value(u"customerID"_s).toString() != customer_.customerId)
+    if (saved.customerId.isEmpty() ||
+        result.value(u"customerID"_s).toString() != customer_.customerId)
         return;
     replaceCustomer(saved);
     Q_EMIT customerSaved(saved);

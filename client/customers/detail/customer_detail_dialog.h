@@ -118,8 +118,7 @@ private:
     QPushButton* addFooterButton(const QString& text, const char* variant);
     void openForm(const QString& kind, DetailFormBase* form, const QString& title,
                   const QJsonObject& secondaryPayload);
-    bool openSecondaryWindow(const QString& kind, const QString& title,
-                             const QJsonObject& payload);
+    bool openSecondaryWindow(const QString& kind, const QString& title, const QJsonObject& payload);
     void openOrder(int row);
     void askDeleteRelative(const QJsonObject& relative);
     void askRedeemGift(const QString& recordId);

@@ -86,8 +86,8 @@ void DetailFormBase::setBusy(bool busy) {
     confirm_->setEnabled(!busy);
 }
 
-CustomerTagsForm::CustomerTagsForm(const QList<ReferenceOption>& options,
-                                   const QStringList& chosen, QWidget* parent)
+CustomerTagsForm::CustomerTagsForm(const QList<ReferenceOption>& options, const QStringList& chosen,
+                                   QWidget* parent)
     : DetailFormBase(parent), input_(new ui::MultiSelectInput(this)) {
     QList<ui::SelectOption> choices;
     for (const ReferenceOption& option : options)
@@ -130,7 +130,8 @@ CustomerMergeForm::CustomerMergeForm(core::WindowContext& context, const QString
     auto* warning =
         fieldLabel(u"合并后，重复客户的资料与业务记录会归入当前客户，原客户不可恢复。"_s, this);
     warning->setWordWrap(true);
-    warning->setStyleSheet(u"color: #b45309; background: #fff7e6; padding: 8px; border-radius: 6px;"_s);
+    warning->setStyleSheet(
+        u"color: #b45309; background: #fff7e6; padding: 8px; border-radius: 6px;"_s);
     fields_->addWidget(warning);
     picker_->setExcludedId(customerId);
     picker_->setPlaceholder(u"请选择要合并的客户"_s);
@@ -149,10 +150,11 @@ void CustomerMergeForm::confirm() {
 CustomerRelationDialog::CustomerRelationDialog(const CustomerRecord& customer,
                                                const QJsonObject& relative, QWidget* parent)
     : DetailFormBase(parent), original_(relative) {
-    auto* notice = fieldLabel(
-        u"当前主客户：%1（%2）"_s.arg(customer.customerName, customer.customerId), this);
+    auto* notice =
+        fieldLabel(u"当前主客户：%1（%2）"_s.arg(customer.customerName, customer.customerId), this);
     notice->setWordWrap(true);
-    notice->setStyleSheet(u"color: #1d4ed8; background: #eef4ff; padding: 8px; border-radius: 6px;"_s);
+    notice->setStyleSheet(
+        u"color: #1d4ed8; background: #eef4ff; padding: 8px; border-radius: 6px;"_s);
     fields_->addWidget(notice);
     auto* grid = new QHBoxLayout;
     auto* left = new QVBoxLayout;

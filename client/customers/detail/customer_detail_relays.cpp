@@ -37,7 +37,8 @@ QCoro::Task<QJsonObject> answerMutation(core::RelayCall call) {
     mutation.ownerId = call.payload.value(u"ownerID"_s).toString().trimmed();
     mutation.sourceCustomerId = call.payload.value(u"sourceCustomerID"_s).toString().trimmed();
     const QString id = mutation.customer.customerId;
-    const CustomerRecord record = co_await runCustomerMutation(mainWindow(call), std::move(mutation));
+    const CustomerRecord record =
+        co_await runCustomerMutation(mainWindow(call), std::move(mutation));
     co_return QJsonObject{
         {u"action"_s, call.action}, {u"customerID"_s, id}, {u"customer"_s, record.toJson()}};
 }
@@ -45,8 +46,7 @@ QCoro::Task<QJsonObject> answerMutation(core::RelayCall call) {
 QCoro::Task<QJsonObject> answerFollowUp(core::RelayCall call) {
     const QString id = customerIdOf(call);
     const QJsonObject submission = call.payload.value(u"submission"_s).toObject();
-    const CustomerRecord record =
-        co_await createCustomerFollowUp(mainWindow(call), id, submission);
+    const CustomerRecord record = co_await createCustomerFollowUp(mainWindow(call), id, submission);
     co_return QJsonObject{{u"customerID"_s, id}, {u"customer"_s, record.toJson()}};
 }
 
@@ -99,14 +99,13 @@ void registerCustomerDetailRelays() {
                               .failureMessage = u"客户关联数据加载失败"_s,
                               .failureForm = FailureForm::ErrorText,
                               .handler = &answerAssociations});
-    core::registerShellRelay(
-        {.requestTopic = u"customer:mutation:request"_s,
-         .resultTopic = u"customer:mutation:result"_s,
-         .actions = {u"save"_s, u"claim"_s, u"assign-owner"_s, u"merge"_s},
-         .acceptsRequest = isMutationRequest,
-         .failureMessage = u"客户资料保存失败"_s,
-         .failureForm = FailureForm::ErrorText,
-         .handler = &answerMutation});
+    core::registerShellRelay({.requestTopic = u"customer:mutation:request"_s,
+                              .resultTopic = u"customer:mutation:result"_s,
+                              .actions = {u"save"_s, u"claim"_s, u"assign-owner"_s, u"merge"_s},
+                              .acceptsRequest = isMutationRequest,
+                              .failureMessage = u"客户资料保存失败"_s,
+                              .failureForm = FailureForm::ErrorText,
+                              .handler = &answerMutation});
     core::registerShellRelay({.requestTopic = u"customer:follow-up:create"_s,
                               .resultTopic = u"customer:follow-up:result"_s,
                               .acceptsRequest = hasCustomerId,

@@ -64,9 +64,12 @@ QString editFormProblem(const QString& name, const QString& phone) {
 namespace {
 
 const QSet<QString>& hiddenFieldNames() {
-    static const QSet<QString> names{u"tag_ids"_s,     u"tag_names"_s,
-                                     u"tags"_s,        u"unvisited_destination"_s,
-                                     u"wanted_destination"_s, u"next_action"_s,
+    static const QSet<QString> names{u"tag_ids"_s,
+                                     u"tag_names"_s,
+                                     u"tags"_s,
+                                     u"unvisited_destination"_s,
+                                     u"wanted_destination"_s,
+                                     u"next_action"_s,
                                      u"points"_s};
     return names;
 }
@@ -89,7 +92,8 @@ void collectFrom(const QJsonValue& source, QList<CustomField>& fields, QSet<QStr
             QString name = json::firstText(entry, {u"name", u"label", u"field_name"});
             if (name.isEmpty())
                 name = json::firstText(entry.value(u"field"_s).toObject(), {u"name"});
-            const auto fieldValue = json::firstPresent(entry, {u"value", u"field_value", u"fieldValue"});
+            const auto fieldValue =
+                json::firstPresent(entry, {u"value", u"field_value", u"fieldValue"});
             add(name, fieldValue.value_or(QJsonValue()));
         }
     } else if (value.isObject()) {
@@ -115,8 +119,8 @@ QList<CustomField> collectCustomFields(const QJsonObject& record) {
 QJsonArray customFieldsJson(const QList<CustomField>& fields) {
     QJsonArray list;
     for (const CustomField& field : fields)
-        list.append(QJsonObject{{u"name"_s, field.name.trimmed()},
-                                {u"value"_s, field.value.trimmed()}});
+        list.append(
+            QJsonObject{{u"name"_s, field.name.trimmed()}, {u"value"_s, field.value.trimmed()}});
     return list;
 }
 
@@ -154,7 +158,7 @@ QString labelOf(const QHash<QString, QString>& labels, const QString& value) {
 
 QString orderStatusLabel(const QString& status) {
     static const QHash<QString, QString> labels{
-        {u"pending"_s, u"待确认"_s},   {u"paid"_s, u"已支付"_s},     {u"confirmed"_s, u"已确认"_s},
+        {u"pending"_s, u"待确认"_s},   {u"paid"_s, u"已支付"_s},      {u"confirmed"_s, u"已确认"_s},
         {u"completed"_s, u"已完成"_s}, {u"cancelled"_s, u"已取消"_s}, {u"refunding"_s, u"退款中"_s},
         {u"refunded"_s, u"已退款"_s}};
     return labelOf(labels, status);
@@ -170,18 +174,21 @@ QString ledgerTypeLabel(const QString& type) {
 
 QString benefitTypeLabel(const QString& type) {
     static const QHash<QString, QString> labels{
-        {u"gift"_s, u"实物礼品"_s},     {u"coupon"_s, u"优惠券"_s},   {u"fixed"_s, u"满减券"_s},
-        {u"discount"_s, u"折扣券"_s},   {u"percentage"_s, u"折扣券"_s}, {u"direct"_s, u"直减券"_s},
-        {u"cash"_s, u"满减券"_s},       {u"amount"_s, u"金额券"_s}};
+        {u"gift"_s, u"实物礼品"_s},   {u"coupon"_s, u"优惠券"_s},     {u"fixed"_s, u"满减券"_s},
+        {u"discount"_s, u"折扣券"_s}, {u"percentage"_s, u"折扣券"_s}, {u"direct"_s, u"直减券"_s},
+        {u"cash"_s, u"满减券"_s},     {u"amount"_s, u"金额券"_s}};
     return labelOf(labels, type);
 }
 
 QString issueMethodLabel(const QString& method) {
-    static const QHash<QString, QString> labels{
-        {u"manual"_s, u"人工发放"_s},      {u"auto"_s, u"系统发放"_s},
-        {u"activity"_s, u"活动发放"_s},    {u"all"_s, u"全部客户"_s},
-        {u"all_customers"_s, u"全部客户"_s}, {u"specified"_s, u"指定客户"_s},
-        {u"specified_customers"_s, u"指定客户"_s}, {u"specified-customers"_s, u"指定客户"_s}};
+    static const QHash<QString, QString> labels{{u"manual"_s, u"人工发放"_s},
+                                                {u"auto"_s, u"系统发放"_s},
+                                                {u"activity"_s, u"活动发放"_s},
+                                                {u"all"_s, u"全部客户"_s},
+                                                {u"all_customers"_s, u"全部客户"_s},
+                                                {u"specified"_s, u"指定客户"_s},
+                                                {u"specified_customers"_s, u"指定客户"_s},
+                                                {u"specified-customers"_s, u"指定客户"_s}};
     return labelOf(labels, method);
 }
 

@@ -30,7 +30,8 @@ QList<ReferenceOption> optionsFrom(const QJsonValue& value) {
     QList<ReferenceOption> options;
     for (const QJsonValue& item : value.toArray()) {
         const QJsonObject object = item.toObject();
-        options.append({object.value(u"value"_s).toString(), object.value(u"label"_s).toString(), {}});
+        options.append(
+            {object.value(u"value"_s).toString(), object.value(u"label"_s).toString(), {}});
     }
     return options;
 }
@@ -85,7 +86,7 @@ CustomerSecondaryWindowView::CustomerSecondaryWindowView(core::WindowContext& co
             for (const QString& id : ids) {
                 const QString label = optionLabel(options, id);
                 const qsizetype old = record.tagIds.indexOf(id);
-                names.append(!label.isEmpty() ? label
+                names.append(!label.isEmpty()                           ? label
                              : old >= 0 && old < record.tagNames.size() ? record.tagNames.at(old)
                                                                         : id);
             }
@@ -164,7 +165,8 @@ QCoro::Task<void> CustomerSecondaryWindowView::submitRelative(QString action,
         const QJsonArray relatives = co_await backend_->changeRelative(std::move(change));
         if (!self)
             co_return;
-        forward(u"relative"_s, action, {{u"customerID"_s, customerId}, {u"relatives"_s, relatives}});
+        forward(u"relative"_s, action,
+                {{u"customerID"_s, customerId}, {u"relatives"_s, relatives}});
         ui::toastSuccess(this, action == u"create" ? u"关系人已添加"_s : u"关系人资料已保存"_s);
         Q_EMIT done();
     } catch (const core::ApiRequestError& error) {

@@ -23,7 +23,9 @@ QString editableGender(const QString& gender) {
 CustomerEditForm::CustomerEditForm(const CustomerRecord& customer,
                                    const QList<ReferenceOption>& tagOptions,
                                    const QList<ReferenceOption>& categoryOptions, QWidget* parent)
-    : QWidget(parent), original_(customer), tagOptions_(tagOptions),
+    : QWidget(parent),
+      original_(customer),
+      tagOptions_(tagOptions),
       categoryOptions_(categoryOptions) {
     auto* grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
@@ -67,7 +69,8 @@ CustomerEditForm::CustomerEditForm(const CustomerRecord& customer,
     QList<ui::SelectOption> levels;
     for (const ReferenceOption& option : categoryOptions)
         levels.append({option.label, option.value});
-    if (!customer.categoryId.isEmpty() && optionLabel(categoryOptions, customer.categoryId).isEmpty())
+    if (!customer.categoryId.isEmpty() &&
+        optionLabel(categoryOptions, customer.categoryId).isEmpty())
         levels.append({customer.categoryName, customer.categoryId});
     category_->setOptions(levels);
     category_->setPlaceholder(u"请选择客户级别"_s);

@@ -107,8 +107,9 @@ QList<PortraitShare> readShares(const QJsonArray& list) {
             continue;
         share.count = json::firstNumber(item, {u"count", u"value"}).value_or(0);
         const std::optional<double> percent = json::firstNumber(item, {u"percent", u"percentage"});
-        share.percent = percent ? *percent : totalCount > 0 ? round2(share.count / totalCount * 100)
-                                                            : 0;
+        share.percent = percent          ? *percent
+                        : totalCount > 0 ? round2(share.count / totalCount * 100)
+                                         : 0;
         shares.append(share);
     }
     return shares;
@@ -121,7 +122,8 @@ bool has(const QJsonObject& profile, const QString& key) {
 
 QStringList tagsOf(const QJsonObject& customer) {
     QStringList tags = json::toTextList(customer.value(u"tag_names"_s));
-    tags += json::toTextList(json::toObject(customer.value(u"custom_fields"_s)).value(u"tag_names"_s));
+    tags +=
+        json::toTextList(json::toObject(customer.value(u"custom_fields"_s)).value(u"tag_names"_s));
     return tags;
 }
 

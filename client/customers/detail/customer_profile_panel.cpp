@@ -15,8 +15,8 @@
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 
 namespace xianyue::customers {
 
@@ -145,26 +145,27 @@ void CustomerProfilePanel::setPortrait(const CustomerPortrait& p, const QJsonObj
     layout_->addWidget(content_);
 
     const CustomerRecord record = normalizeCustomer(customer);
-    column->addWidget(section(
-        u"用户画像"_s, content_,
-        orders::detail::valueGrid(
-            {{u"客户状态"_s, p.statusText.isEmpty() ? u"-"_s : p.statusText},
-             {u"近 12 个月消费频次："_s, marked(p.frequencyText.value, p.frequencyText)},
-             {u"客户等级"_s, marked(p.level.value, p.level)}},
-            content_)));
+    column->addWidget(
+        section(u"用户画像"_s, content_,
+                orders::detail::valueGrid(
+                    {{u"客户状态"_s, p.statusText.isEmpty() ? u"-"_s : p.statusText},
+                     {u"近 12 个月消费频次："_s, marked(p.frequencyText.value, p.frequencyText)},
+                     {u"客户等级"_s, marked(p.level.value, p.level)}},
+                    content_)));
     const int age = int(json::firstNumber(customer, {u"age"}).value_or(0));
-    column->addWidget(section(
-        u"客户基础信息"_s, content_,
-        orders::detail::valueGrid(
-            {{u"姓名"_s, record.customerName},
-             {u"电话"_s, record.phone.isEmpty() ? u"-"_s : record.phone},
-             {u"性别"_s, genderLabel(record.gender)},
-             {u"生日"_s, record.birthday.isEmpty() ? u"-"_s : record.birthday},
-             {u"年龄"_s, age > 0 ? QString::number(age) + u" 岁"_s : ageText(record.birthday, today)},
-             {u"来源"_s, record.source.isEmpty() ? u"-"_s : record.source},
-             {u"所属门店"_s, record.storeName.isEmpty() ? u"-"_s : record.storeName},
-             {u"分组"_s, record.categoryName.isEmpty() ? u"-"_s : record.categoryName}},
-            content_, 4)));
+    column->addWidget(
+        section(u"客户基础信息"_s, content_,
+                orders::detail::valueGrid(
+                    {{u"姓名"_s, record.customerName},
+                     {u"电话"_s, record.phone.isEmpty() ? u"-"_s : record.phone},
+                     {u"性别"_s, genderLabel(record.gender)},
+                     {u"生日"_s, record.birthday.isEmpty() ? u"-"_s : record.birthday},
+                     {u"年龄"_s,
+                      age > 0 ? QString::number(age) + u" 岁"_s : ageText(record.birthday, today)},
+                     {u"来源"_s, record.source.isEmpty() ? u"-"_s : record.source},
+                     {u"所属门店"_s, record.storeName.isEmpty() ? u"-"_s : record.storeName},
+                     {u"分组"_s, record.categoryName.isEmpty() ? u"-"_s : record.categoryName}},
+                    content_, 4)));
 
     auto* cards = new QWidget(content_);
     auto* cardRow = new QGridLayout(cards);
@@ -173,7 +174,8 @@ void CustomerProfilePanel::setPortrait(const CustomerPortrait& p, const QJsonObj
         {u"累计消费"_s, wholeYuan(p.totalSpent), u"最近消费："_s,
          p.lastPurchaseDate.isEmpty() ? u"-"_s : p.lastPurchaseDate.left(10)},
         {u"订单数量"_s, marked(QString::number(p.orderCount.value) + u" 单"_s, p.orderCount),
-         u"最近互动："_s, p.lastInteractionDate.isEmpty() ? u"-"_s : p.lastInteractionDate.left(10)},
+         u"最近互动："_s,
+         p.lastInteractionDate.isEmpty() ? u"-"_s : p.lastInteractionDate.left(10)},
         {u"平均客单价"_s, marked(wholeYuan(p.averageOrderAmount.value), p.averageOrderAmount),
          QString(), QString()},
         {u"客户价值评分"_s, marked(QString::number(p.score.value), p.score), QString(), QString()}};
@@ -185,11 +187,12 @@ void CustomerProfilePanel::setPortrait(const CustomerPortrait& p, const QJsonObj
     column->addWidget(section(u"客户价值概览"_s, content_, cards));
 
     const bool noSpending = p.totalSpent <= 0 && !p.valueTrend.derived;
-    const bool trendEmpty = p.valueTrend.value.isEmpty() || (p.valueTrend.derived && p.totalSpent <= 0);
-    column->addWidget(section(marked(u"消费趋势"_s, p.valueTrend), content_,
-                              emptyOr(trendEmpty || noSpending, u"暂无消费趋势数据"_s, content_, [&] {
-                                  return trendChart(p.valueTrend.value, true, content_, u"消费趋势"_s);
-                              })));
+    const bool trendEmpty =
+        p.valueTrend.value.isEmpty() || (p.valueTrend.derived && p.totalSpent <= 0);
+    column->addWidget(section(
+        marked(u"消费趋势"_s, p.valueTrend), content_,
+        emptyOr(trendEmpty || noSpending, u"暂无消费趋势数据"_s, content_,
+                [&] { return trendChart(p.valueTrend.value, true, content_, u"消费趋势"_s); })));
     QStringList preference;
     for (const PortraitDestination& destination : p.destinations.value)
         preference << u"%1（%2）"_s.arg(destination.name).arg(destination.count);
@@ -202,39 +205,39 @@ void CustomerProfilePanel::setPortrait(const CustomerPortrait& p, const QJsonObj
                                   return trendChart(p.valueTrend.value, false, content_,
                                                     u"价值变化趋势"_s);
                               })));
-    column->addWidget(section(marked(u"产品类型分布"_s, p.productTypes), content_,
-                              emptyOr(p.productTypes.value.isEmpty(), u"暂无产品类型数据"_s,
-                                      content_, [&] {
-                                          return pieChart(p.productTypes.value, content_,
-                                                          u"产品类型分布"_s);
-                                      })));
-    column->addWidget(section(marked(u"消费金额分布"_s, p.amountBrackets), content_,
-                              emptyOr(p.amountBrackets.value.isEmpty() || p.totalSpent <= 0,
-                                      u"暂无消费金额数据"_s, content_, [&] {
-                                          return barChart(p.amountBrackets.value, content_,
-                                                          u"消费金额分布"_s);
-                                      })));
+    column->addWidget(section(
+        marked(u"产品类型分布"_s, p.productTypes), content_,
+        emptyOr(p.productTypes.value.isEmpty(), u"暂无产品类型数据"_s, content_,
+                [&] { return pieChart(p.productTypes.value, content_, u"产品类型分布"_s); })));
+    column->addWidget(section(
+        marked(u"消费金额分布"_s, p.amountBrackets), content_,
+        emptyOr(p.amountBrackets.value.isEmpty() || p.totalSpent <= 0, u"暂无消费金额数据"_s,
+                content_,
+                [&] { return barChart(p.amountBrackets.value, content_, u"消费金额分布"_s); })));
     QStringList purchases;
     for (const QJsonValue& value : p.purchaseHistory) {
         const QJsonObject item = value.toObject();
         purchases << u"%1  %2  %3"_s.arg(
             json::firstText(item, {u"order_date", u"created_at", u"purchase_date"}).left(10),
-            json::firstText(item, {u"product_name", u"route_name", u"title", u"destination"}, u"-"_s),
+            json::firstText(item, {u"product_name", u"route_name", u"title", u"destination"},
+                            u"-"_s),
             wholeYuan(json::firstNumber(item, {u"amount", u"total_amount"}).value_or(0)));
     }
-    column->addWidget(section(u"购买记录"_s, content_,
-                              textList(purchases, u"暂无购买记录"_s, content_)));
+    column->addWidget(
+        section(u"购买记录"_s, content_, textList(purchases, u"暂无购买记录"_s, content_)));
     const CustomerPortrait::Coupons& c = p.coupons.value;
-    column->addWidget(section(
-        marked(u"优惠券使用情况"_s, p.coupons), content_,
-        orders::detail::valueGrid({{u"总数"_s, QString::number(c.total)},
-                                   {u"已使用"_s, QString::number(c.used)},
-                                   {u"未使用"_s, QString::number(c.unused)},
-                                   {u"已过期"_s, QString::number(c.expired)},
-                                   {u"累计优惠"_s, wholeYuan(c.discount)}},
-                                  content_, 5)));
+    column->addWidget(section(marked(u"优惠券使用情况"_s, p.coupons), content_,
+                              orders::detail::valueGrid({{u"总数"_s, QString::number(c.total)},
+                                                         {u"已使用"_s, QString::number(c.used)},
+                                                         {u"未使用"_s, QString::number(c.unused)},
+                                                         {u"已过期"_s, QString::number(c.expired)},
+                                                         {u"累计优惠"_s, wholeYuan(c.discount)}},
+                                                        content_, 5)));
     QStringList tags = record.tagNames.isEmpty() ? record.tagIds : record.tagNames;
-    column->addWidget(section(u"客户标签"_s, content_, textList(tags.isEmpty() ? QStringList() : QStringList{tags.join(u"、"_s)}, u"暂无客户标签"_s, content_)));
+    column->addWidget(
+        section(u"客户标签"_s, content_,
+                textList(tags.isEmpty() ? QStringList() : QStringList{tags.join(u"、"_s)},
+                         u"暂无客户标签"_s, content_)));
     QStringList interactions;
     for (const PortraitChannel& channel : p.interactions.value)
         interactions << u"%1：%2 次"_s.arg(channel.channel).arg(channel.count);
@@ -245,8 +248,8 @@ void CustomerProfilePanel::setPortrait(const CustomerPortrait& p, const QJsonObj
         if (it.key() != u"records")
             analysis << u"%1：%2"_s.arg(it.key(), json::toText(it.value()).value_or(u"-"_s));
     }
-    column->addWidget(section(u"活动参与分析"_s, content_,
-                              textList(analysis, u"暂无活动参与数据"_s, content_)));
+    column->addWidget(
+        section(u"活动参与分析"_s, content_, textList(analysis, u"暂无活动参与数据"_s, content_)));
     QStringList couponRecords;
     for (const QJsonValue& value : p.couponRecords) {
         const QJsonObject item = value.toObject();

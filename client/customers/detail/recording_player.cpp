@@ -27,7 +27,8 @@ constexpr qint64 kMaxSegmentBytes = 64LL * 1024 * 1024;
 class MediaPlayerOutput : public RecordingAudioOutput {
 public:
     explicit MediaPlayerOutput(QObject* parent)
-        : RecordingAudioOutput(parent), player_(new QMediaPlayer(this)),
+        : RecordingAudioOutput(parent),
+          player_(new QMediaPlayer(this)),
           audio_(new QAudioOutput(this)) {
         player_->setAudioOutput(audio_);
         connect(player_, &QMediaPlayer::mediaStatusChanged, this,
@@ -182,8 +183,7 @@ void RecordingPlayer::fetchSegment(int index) {
         if (run != run_)
             return;
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        const bool networkError =
-            reply->error() != QNetworkReply::NoError && status == 0;
+        const bool networkError = reply->error() != QNetworkReply::NoError && status == 0;
         onDownloaded(index, status, reply->readAll(), networkError);
     });
 }
