@@ -160,7 +160,8 @@ QCoro::Task<CustomerRecord> createCustomerFollowUp(core::WindowContext& context,
     if (!window)
         throw core::ApiRequestError(u"跟进保存失败"_s, 0);
     // The record as the service now has it: count, last follow-up, next action.
-    const QJsonValue data = co_await window->api().json(core::apiPath({u"customers", customerId}));
+    const QString path = core::apiPath({u"customers", customerId});
+    const QJsonValue data = co_await window->api().json(path);
     CustomerRecord record = normalizeCustomer(json::toObject(data));
     if (window)
         window->store<CustomerStore>().save(record);
@@ -168,8 +169,8 @@ QCoro::Task<CustomerRecord> createCustomerFollowUp(core::WindowContext& context,
 }
 
 QCoro::Task<QJsonArray> readRelatives(core::WindowContext& context, QString customerId) {
-    const QJsonValue data =
-        co_await context.api().json(core::apiPath({u"customers", customerId, u"relatives"}));
+    const QString path = core::apiPath({u"customers", customerId, u"relatives"});
+    const QJsonValue data = co_await context.api().json(path);
     co_return normalizeRelatives(rowsOf(data));
 }
 

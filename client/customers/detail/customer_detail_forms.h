@@ -10,6 +10,7 @@
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QVBoxLayout;
 
 namespace xianyue::core {
 class WindowContext;
@@ -48,7 +49,7 @@ protected:
     void finish(const QString& confirmText);
     virtual void confirm() = 0;
 
-    class QVBoxLayout* fields_;
+    QVBoxLayout* fields_;
 
 private:
     QLabel* problem_;
