@@ -208,6 +208,8 @@ ApiResponse deleteRelative(ServiceContext& ctx, const ApiRequest& request) {
 
 // --- recordings
 
+// An empty customer id matches any customer (the segment downloads, which name none). Never a
+// null text: it would bind as NULL and match nothing.
 int recordingSegments(ServiceContext& ctx, const QString& customerId, const QString& recordingId) {
     QSqlQuery row = ctx.database().run(
         u"SELECT segments FROM customer_call_recordings WHERE recording_id = ?"
@@ -228,14 +230,14 @@ ApiResponse recordingPlayback(ServiceContext& ctx, const ApiRequest& request) {
     for (int sequence = segments; sequence >= 1; --sequence)
         list.append(QJsonObject{
             {u"sequence"_s, sequence},
-            {u"url"_s, u"call-recordings/%1/segments/%2"_s.arg(recordingId).arg(sequence)}});
+            {u"url"_s, u"/api/call-recordings/%1/segments/%2"_s.arg(recordingId).arg(sequence)}});
     return ApiResponse::ok(QJsonObject{{u"recording_id"_s, recordingId}, {u"segments"_s, list}});
 }
 
 ApiResponse recordingSegment(ServiceContext& ctx, const ApiRequest& request) {
     const QString recordingId = request.param(u"recordingId"_s);
     const int sequence = request.param(u"sequence"_s).toInt();
-    const int segments = recordingSegments(ctx, QString(), recordingId);
+    const int segments = recordingSegments(ctx, u""_s, recordingId);
     if (sequence < 1 || sequence > segments)
         throw ApiError::notFound(u"录音文件不存在"_s);
     return ApiResponse::file("audio/wav", recordingSegmentSound(sequence),

@@ -229,8 +229,10 @@ void CustomerDetailServiceTest::recordingsServeTheirSegments() {
             .value(u"segments"_s)
             .toArray();
     QCOMPARE(segments.size(), 2);
-    const HttpResult sound =
-        http().get(segments.last().toObject().value(u"url"_s).toString(), m_admin);
+    // Addresses are absolute paths on the service, so they resolve against its origin.
+    const QString url = segments.last().toObject().value(u"url"_s).toString();
+    QVERIFY(url.startsWith(u"/api/call-recordings/"_s));
+    const HttpResult sound = http().get(url.mid(5), m_admin);
     QCOMPARE(sound.status, 200);
     QVERIFY(sound.body.startsWith("RIFF"));
     QCOMPARE(http().get(u"call-recordings/%1/segments/3"_s.arg(recordingId), m_admin).status, 404);

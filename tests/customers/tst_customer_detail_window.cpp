@@ -19,6 +19,7 @@
 #include "client/customers/detail/recording_player.h"
 #include "client/orders/detail/detail_widgets.h"
 #include "client/ui/accessibility_check.h"
+#include "client/ui/confirm_box.h"
 #include "client/ui/data_table.h"
 #include "client/ui/select_inputs.h"
 #include "client/ui/table_model.h"
@@ -130,9 +131,8 @@ void CustomerDetailWindowTest::everyTabShowsData() {
     dialog_ = openDetail(customerWithHistory());
     QVERIFY(dialog_);
     dialog_->window()->resize(1180, 880);
-    QSignalSpy applied(dialog_, &CustomerDetailDialog::associationsApplied);
-    QTRY_VERIFY_WITH_TIMEOUT(applied.count() > 0, 15000);
-    QTRY_VERIFY(!dialog_->activityPanel()->playButtons().isEmpty());
+    // The associations arrive over the relay: the recorded follow-up shows its player.
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog_->activityPanel()->playButtons().isEmpty(), 15000);
     dialog_->showTab(u"balance"_s);
     QTRY_VERIFY_WITH_TIMEOUT(dialog_->balancePanel()->table()->model()->rowCount() > 0, 10000);
     QVERIFY(dialog_->cardValue(u"客户余额"_s).startsWith(u"¥"_s));
@@ -194,7 +194,7 @@ void CustomerDetailWindowTest::relativeAddedAndDeleted() {
     form->setValue(
         {{u"name"_s, u"测试亲属"_s}, {u"relation"_s, u"daughter"_s}, {u"phone"_s, u"1234"_s}});
     press(form->confirmButton());
-    QCOMPARE(form->problem(), u"请输入正确的 11 位手机号"_s);
+    QTRY_COMPARE(form->problem(), u"请输入正确的 11 位手机号"_s);
     form->setValue({{u"name"_s, u"测试亲属"_s},
                     {u"relation"_s, u"daughter"_s},
                     {u"phone"_s, u"13912345678"_s}});

@@ -65,8 +65,9 @@ QString orEmptyMark(const QString& text) {
     return text.trimmed().isEmpty() ? u"-"_s : text;
 }
 
-QWidget* scrolled(QWidget* content, QWidget* parent) {
+QWidget* scrolled(QWidget* content, QWidget* parent, const QString& name) {
     auto* area = new QScrollArea(parent);
+    area->setAccessibleName(name);
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setWidget(content);
@@ -226,8 +227,12 @@ void CustomerDetailDialog::buildTabs() {
     tabStack_ = new QStackedWidget(tabsHost_);
     layout->addWidget(tabStack_, 1);
 
-    const auto addPage = [this](const QString& key, QWidget* content) {
-        QWidget* page = scrolled(content, tabStack_);
+    const QHash<QString, QString> names{{u"base"_s, u"资料"_s},     {u"dynamic"_s, u"动态"_s},
+                                        {u"order"_s, u"订单"_s},    {u"balance"_s, u"余额记录"_s},
+                                        {u"profile"_s, u"画像"_s},  {u"gift"_s, u"礼品"_s},
+                                        {u"coupon"_s, u"优惠券"_s}, {u"relation"_s, u"关系人"_s}};
+    const auto addPage = [this, names](const QString& key, QWidget* content) {
+        QWidget* page = scrolled(content, tabStack_, names.value(key));
         tabPages_.insert(key, content);
         tabStack_->addWidget(page);
     };
@@ -821,7 +826,7 @@ void CustomerDetailDialog::startEditing() {
     column->addWidget(orders::detail::sectionCard(u"编辑客户资料"_s, holder, &body));
     body->addWidget(editForm_);
     column->addStretch();
-    editScroll_ = static_cast<QScrollArea*>(scrolled(holder, body_));
+    editScroll_ = static_cast<QScrollArea*>(scrolled(holder, body_, u"编辑客户资料"_s));
     body_->addWidget(editScroll_);
     body_->setCurrentWidget(editScroll_);
     refreshFooter();
