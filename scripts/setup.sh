@@ -18,6 +18,8 @@ packages=(
     libgl-dev
     # the local service renders uploaded PDFs to pictures
     qt6-pdf-dev
+    # the customer detail plays call recordings
+    qt6-multimedia-dev
     # fonts so Chinese text renders, and a virtual display for screenshots
     fonts-noto-cjk xvfb xauth
 )

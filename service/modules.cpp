@@ -3,6 +3,7 @@
 #include "service/auth/auth_routes.h"
 #include "service/basecost/base_cost_routes.h"
 #include "service/basecost/base_cost_seed.h"
+#include "service/customers/customer_detail_routes.h"
 #include "service/customers/customer_routes.h"
 #include "service/enterprise/enterprise_routes.h"
 #include "service/files/file_routes.h"
@@ -36,6 +37,7 @@ void registerServiceModules(ServiceContext& context) {
     addTourSeeders(context.seeds());
     addOrderSeeders(context.seeds());
     addCustomerSeeders(context.seeds());
+    addCustomerDetailSeeders(context.seeds());
     addFinanceSeeders(context.seeds());
     addOfficeSeeders(context.seeds());
     addMarketingSeeders(context.seeds());

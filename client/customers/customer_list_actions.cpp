@@ -6,18 +6,21 @@
 #include "client/core/dialogs/dialog_windows.h"
 #include "client/core/window/window_context.h"
 #include "client/customers/current_user.h"
+#include "client/customers/customer_balance_requests.h"
 #include "client/customers/customer_batch_dialog.h"
 #include "client/customers/customer_create.h"
+#include "client/customers/customer_detail_input.h"
+#include "client/customers/customer_detail_opener.h"
 #include "client/customers/customer_follow_up_dialog.h"
 #include "client/customers/customer_import_dialog.h"
 #include "client/customers/customer_list_presentation.h"
 #include "client/customers/customer_list_view.h"
-#include "client/orders/order_form_opener.h"
 #include "client/customers/customer_permissions.h"
 #include "client/modules/dialogs/action_dialog_payload.h"
 #include "client/modules/dialogs/module_action_in_page.h"
 #include "client/modules/dialogs/module_action_window.h"
 #include "client/modules/export/export_saver.h"
+#include "client/orders/order_form_opener.h"
 #include "client/ui/confirm_box.h"
 #include "client/ui/paged_list_controller.h"
 #include "client/ui/toast.h"
@@ -111,6 +114,18 @@ QCoro::Task<void> CustomerListView::prepareAndOpenCreateForm() {
 
 QCoro::Task<modules::ActionResult> CustomerListView::handleWindowSubmission(
     modules::ActionDialogPayload dialog, QJsonObject values) {
+    if (dialog.actionLabel == kAdjustBalanceAction) {
+        // The detail window's balance form: its panel lives in another window.
+        // The customer and the form's key travel in the form's own description.
+        values.insert(u"customer_id"_s, dialog.recordId.value_or(QString()));
+        values.insert(u"client_request_id"_s, dialog.idempotencyKey);
+        try {
+            const QString available = co_await adjustCustomerBalance(context_, values);
+            co_return modules::ActionResult{true, u"已调整"_s, {{u"available"_s, available}}};
+        } catch (const core::ApiRequestError& error) {
+            co_return modules::ActionResult{false, failureText(error, u"调整失败"_s), {}};
+        }
+    }
     if (dialog.actionLabel != kCreateCustomerAction) {
         co_return modules::ActionResult{false, u"当前页面无法处理该操作"_s, {}};
     }
@@ -211,7 +226,7 @@ void CustomerListView::runRowAction(const QString& key, const CustomerRecord& cu
         const QJsonObject options{{u"initialCustomer"_s, customerPreset},
                                   {u"originWindowLabel"_s, u"main"_s}};
         if (!orders::openOrderForm(this, context_, options))
-            ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"下单"_s));
+            ui::toastError(this, u"订单表单无法打开，请稍后重试"_s);
     } else if (key == kDeleteAction) {
         if (!userMay(permission::kDelete)) {
             ui::toastWarning(this, u"当前账号暂无删除客户权限"_s);
@@ -261,6 +276,7 @@ void CustomerListView::openDetail(const CustomerRecord& customer) {
 
 QCoro::Task<void> CustomerListView::prepareDetail(CustomerRecord customer) {
     const QPointer<CustomerListView> self(this);
+    const QString userId = currentUserOf(context_).user_id;
     bool mayChooseOwners = false;
     for (const QString& code : permission::ownerChoiceCodes())
         mayChooseOwners = mayChooseOwners || userMay(code);
@@ -274,9 +290,17 @@ QCoro::Task<void> CustomerListView::prepareDetail(CustomerRecord customer) {
         if (!self)
             co_return;
     }
-    // The customer detail has its own window, built with the detail's issue.
-    ui::toastInfo(this, u"「%1」将在后续版本开放"_s.arg(u"客户详情"_s));
-    Q_UNUSED(customer);
+    CustomerDetailInput input;
+    input.customer = store_.find(customer.customerId).value_or(customer);
+    input.tagOptions = store_.tags();
+    input.categoryOptions = store_.categories();
+    input.ownerOptions = store_.owners();
+    input.mayAssignOwner = userMay(permission::kUpdate) || userMay(permission::kCreate);
+    input.mayMerge = userMay(permission::kUpdate);
+    if (currentUserOf(context_).user_id != userId)
+        co_return;  // another login meanwhile: the detail would show someone else's choices
+    if (!openCustomerDetail(this, context_, input))
+        ui::toastError(this, u"客户详情无法打开，请稍后重试"_s);
 }
 
 }  // namespace xianyue::customers

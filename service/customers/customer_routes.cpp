@@ -1,6 +1,7 @@
 #include "service/customers/customer_routes.h"
 
 #include "service/collections/list_query.h"
+#include "service/customers/customer_detail_routes.h"
 #include "service/customers/customer_export.h"
 #include "service/customers/customer_list_filter.h"
 #include "service/customers/customer_service.h"
@@ -311,6 +312,7 @@ void registerCustomerRoutes(ServiceContext& ctx) {
     router.add(HttpMethod::Get, u"employees"_s, bindEndpoint(ctx, listEmployees), needs({}));
     router.add(HttpMethod::Get, u"users/intent-customer-owner-candidates"_s,
                bindEndpoint(ctx, ownerCandidates), needs({}));
+    registerCustomerDetailRoutes(ctx);
 }
 
 }  // namespace xianyue::service

@@ -134,6 +134,7 @@ OrderListFilter readOrderListFilter(const ApiRequest& request) {
     filter.workbenchStoreId = request.queryValue(u"wb_store_id"_s).trimmed();
     filter.workbenchStoreName = request.queryValue(u"wb_store_name"_s).trimmed();
     filter.workbenchStatusCodes = statusCodesMatching(request.queryValue(u"wb_status"_s));
+    filter.customerId = request.queryValue(u"customer_id"_s).trimmed();
     return filter;
 }
 
@@ -204,6 +205,14 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
         }
         // Stored status codes are lower case, like the codes matched here.
         where.add(where.column(u"status"_s) + u" IN ("_s + marks.join(u", "_s) + u")"_s, values);
+    }
+    if (!filter.customerId.isEmpty()) {
+        where.add(where.column(u"order_id"_s) +
+                      u" IN (SELECT order_id FROM order_bodies"
+                      " WHERE json_extract(body, '$.customer_id') = ?"
+                      " OR json_extract(body, '$.contact_phone') ="
+                      " (SELECT phone FROM customers WHERE customer_id = ?))"_s,
+                  {filter.customerId, filter.customerId});
     }
     SqlCondition condition = where.build();
     if (where.parts() == (filter.tab.isEmpty() ? 0 : 1)) {

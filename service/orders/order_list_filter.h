@@ -37,6 +37,7 @@ struct OrderListFilter {
     QString workbenchStoreId;
     QString workbenchStoreName;
     QStringList workbenchStatusCodes;  // any of these, ignoring case
+    QString customerId;                // the customer detail's orders: equal
 };
 
 // Reads the filters; an unknown tab fails with 422.

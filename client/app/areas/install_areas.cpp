@@ -3,6 +3,7 @@
 #include "client/app/shell/app_shell.h"
 #include "client/app/shell/shell_setup.h"
 #include "client/customers/customer_install.h"
+#include "client/customers/detail/customer_detail_install.h"
 #include "client/enterprise/views/enterprise_install.h"
 #include "client/finance/views/finance_install.h"
 #include "client/goods/goods_install.h"
@@ -30,6 +31,7 @@ void installAreas() {
     modules::installModulePage();
     tours::views::installTours();
     customers::installCustomers();
+    customers::installCustomerDetail();
     finance::views::installFinance();
     orders::detail::installOrderDetail();
     orders::report::installOperatingReport();
