@@ -21,6 +21,7 @@
 #include "service/seed/order_seed.h"
 #include "service/seed/tour_seed.h"
 #include "service/service_context.h"
+#include "service/statistics/statistics_routes.h"
 #include "service/stores/store_routes.h"
 #include "service/tours/tour_routes.h"
 #include "service/updates/update_routes.h"
@@ -54,6 +55,7 @@ void registerServiceModules(ServiceContext& context) {
     registerOperatingReportRoutes(context);
     registerMarketingRoutes(context);
     registerBaseCostRoutes(context);
+    registerStatisticsRoutes(context);
 }
 
 }  // namespace xianyue::service

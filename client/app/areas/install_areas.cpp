@@ -12,6 +12,7 @@
 #include "client/orders/payment/order_online_payment_window.h"
 #include "client/orders/report/order_operating_report_view.h"
 #include "client/tours/views/tours_install.h"
+#include "client/workbench/workbench_install.h"
 
 namespace xianyue::app {
 namespace {
@@ -35,6 +36,7 @@ void installAreas() {
     enterprise::installEnterpriseSettings();
     office::installOffice();
     marketing::installMarketing();
+    workbench::installWorkbench();
     setShellSetup(&setUpShell);
 }
 
