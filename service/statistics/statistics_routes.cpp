@@ -30,7 +30,7 @@ qint64 countOf(const Database& db, const QString& sql) {
 QJsonObject systemTodo(const QString& key, const QString& title, const QString& priority) {
     return {{u"id"_s, systemTodoId(key)},
             {u"title"_s, title},
-            {u"description"_s, QString()},
+            {u"description"_s, u""_s},
             {u"due_date"_s, orders::dayText(orders::businessToday())},
             {u"priority"_s, priority},
             {u"completed"_s, false},

@@ -81,7 +81,8 @@ void seedWorkbench(SeedContext& seed) {
             const QString due = item.time.isEmpty() ? day : day + u'T' + item.time + u":00"_s;
             seed.database.run(u"INSERT INTO workbench_todos VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                               {QUuid::createUuid().toString(QUuid::WithoutBraces), userId,
-                               item.title, item.description, due, item.priority,
+                               item.title, item.description.isNull() ? u""_s : item.description, due,
+                               item.priority,
                                item.completed ? 1 : 0});
         }
         seed.database.run(u"INSERT OR REPLACE INTO workbench_targets VALUES (?, ?)"_s,
