@@ -2,6 +2,7 @@
 
 #include "client/ui/data_table.h"
 #include "client/ui/inputs.h"
+#include "client/ui/style.h"
 #include "client/ui/table_model.h"
 #include "client/workbench/metric_card_button.h"
 
@@ -29,6 +30,8 @@ namespace xianyue::workbench {
 namespace {
 
 constexpr int kRankingRows = 8;
+constexpr int kRankingHeaderHeight = ui::theme::headerHeight;
+constexpr int kRankingRowHeight = ui::theme::rowHeight;
 constexpr int kOpenTodos = 4;
 constexpr int kAxisSteps = 4;
 
@@ -168,7 +171,8 @@ QWidget* AdminWorkbenchDashboard::buildFigures() {
 
 QWidget* AdminWorkbenchDashboard::buildTrend() {
     auto* frame = card(this);
-    auto* layout = cardLayout(frame, u"经营趋势"_s, u"成交金额与已确认收入按月汇总，至少展示近 3 个月"_s);
+    auto* layout =
+        cardLayout(frame, u"经营趋势"_s, u"成交金额与已确认收入按月汇总，至少展示近 3 个月"_s);
     m_trend = plainChart();
     m_trend->legend()->setAlignment(Qt::AlignTop);
     m_trendView = new QChartView(m_trend, frame);
@@ -198,7 +202,8 @@ QWidget* AdminWorkbenchDashboard::buildGauge() {
     centre->setAlignment(Qt::AlignCenter);
     m_gaugeValue = new QLabel(view);
     m_gaugeValue->setAlignment(Qt::AlignCenter);
-    m_gaugeValue->setStyleSheet(u"font-size:26px;font-weight:600;color:#111827;background:transparent;"_s);
+    m_gaugeValue->setStyleSheet(
+        u"font-size:26px;font-weight:600;color:#111827;background:transparent;"_s);
     auto* caption = new QLabel(u"目标达成"_s, view);
     caption->setAlignment(Qt::AlignCenter);
     caption->setObjectName(u"hint"_s);
@@ -246,7 +251,7 @@ QWidget* AdminWorkbenchDashboard::buildRanking() {
     m_ranking->setFillWidth(true);
     m_ranking->setPinningEnabled(false);
     ui::applyColumnLayout(*m_ranking, columns);
-    m_ranking->setFixedHeight(44 + kRankingRows * 44);
+    m_ranking->setFixedHeight(kRankingHeaderHeight + kRankingRows * kRankingRowHeight);
     layout->addWidget(m_ranking);
     return frame;
 }
@@ -297,7 +302,7 @@ void AdminWorkbenchDashboard::setRange(const DayRange& range) {
     m_rangeInput->setRange(range.start.toString(Qt::ISODate), range.end.toString(Qt::ISODate));
     m_rangeInput->blockSignals(false);
     m_rangeLabel->setText(u"当前统计范围：%1 至 %2"_s.arg(range.start.toString(Qt::ISODate),
-                                                         range.end.toString(Qt::ISODate)));
+                                                          range.end.toString(Qt::ISODate)));
 }
 
 QString AdminWorkbenchDashboard::rangeText() const {
@@ -348,7 +353,8 @@ void AdminWorkbenchDashboard::setData(const WorkbenchFigures& figures,
     const QList<MatterEntry> matters = matterEntries(figures.summary);
     for (qsizetype i = 0; i < matters.size(); ++i) {
         const MatterEntry& matter = matters.at(i);
-        const QString text = u"%1  %2 项\n%3"_s.arg(matter.label).arg(matter.count).arg(matter.line);
+        const QString text =
+            u"%1  %2 项\n%3"_s.arg(matter.label).arg(matter.count).arg(matter.line);
         m_matters.at(i)->setText(text);
         m_matters.at(i)->setAccessibleName(text);
         m_matters.at(i)->disconnect(this);
@@ -462,6 +468,9 @@ void AdminWorkbenchDashboard::showRanking() {
         rows.append(tableRow);
     }
     m_rankingModel->setRows(rows);
+    // The table grows with its rows (up to eight), so a short ranking leaves no empty block.
+    const int shownRows = std::max<int>(3, int(rows.size()));
+    m_ranking->setFixedHeight(kRankingHeaderHeight + 4 + shownRows * kRankingRowHeight);
 }
 
 void AdminWorkbenchDashboard::showTodos() {
@@ -477,10 +486,11 @@ void AdminWorkbenchDashboard::showTodos() {
             !matchesKeyword({todo.title, todo.shownDescription(), todo.dueDate}, m_keyword))
             continue;
         ++shown;
-        auto* label = new QLabel(u"%1\n%2"_s.arg(todo.title, todo.dueDate.isEmpty()
-                                                              ? todo.shownDescription()
-                                                              : u"截止 "_s + todo.dueDate.left(10)),
-                                 m_todoList);
+        auto* label =
+            new QLabel(u"%1\n%2"_s.arg(todo.title, todo.dueDate.isEmpty()
+                                                       ? todo.shownDescription()
+                                                       : u"截止 "_s + todo.dueDate.left(10)),
+                       m_todoList);
         label->setWordWrap(true);
         label->setStyleSheet(u"padding:6px 10px;background:#f7f9fc;border-radius:6px;"_s);
         m_todoLayout->addWidget(label);

@@ -20,7 +20,8 @@ constexpr int kHeaderHeight = 28;
 constexpr int kEntriesPerCell = 2;
 
 const QStringList& weekdayNames() {
-    static const QStringList names = {u"一"_s, u"二"_s, u"三"_s, u"四"_s, u"五"_s, u"六"_s, u"日"_s};
+    static const QStringList names = {u"一"_s, u"二"_s, u"三"_s, u"四"_s,
+                                      u"五"_s, u"六"_s, u"日"_s};
     return names;
 }
 
@@ -29,7 +30,9 @@ QString monthTitle(const QDate& month) {
 }
 
 QString dayTitle(const QDate& day) {
-    return u"%1月%2日 周%3"_s.arg(day.month()).arg(day.day()).arg(weekdayNames().at(day.dayOfWeek() - 1));
+    return u"%1月%2日 周%3"_s.arg(day.month())
+        .arg(day.day())
+        .arg(weekdayNames().at(day.dayOfWeek() - 1));
 }
 
 ui::Tone statusTone(const QString& status) {
@@ -81,7 +84,8 @@ QStringList ScheduleMonthGrid::cellLines(const QDate& day) const {
     QStringList lines;
     for (qsizetype i = 0; i < entries.size() && i < kEntriesPerCell; ++i) {
         const ScheduleEntry& entry = entries.at(i);
-        lines.append((entry.time == u"全天" ? QString() : entry.time + u' ') + entry.title);
+        // The cell is narrow: the title reads first, the day panel gives the times.
+        lines.append(entry.title);
     }
     if (entries.size() > kEntriesPerCell)
         lines.append(u" 另有 %1 项 "_s.arg(entries.size() - kEntriesPerCell));
@@ -105,8 +109,9 @@ QDate ScheduleMonthGrid::dayAt(const QPoint& position) const {
     if (position.y() < kHeaderHeight || width() <= 0)
         return {};
     const int column = std::clamp(int(position.x() / (width() / 7.0)), 0, 6);
-    const int row = std::clamp(int((position.y() - kHeaderHeight) / ((height() - kHeaderHeight) / double(kWeeks))),
-                               0, kWeeks - 1);
+    const int row = std::clamp(
+        int((position.y() - kHeaderHeight) / ((height() - kHeaderHeight) / double(kWeeks))), 0,
+        kWeeks - 1);
     return firstShownDay().addDays(row * 7 + column);
 }
 
@@ -277,11 +282,13 @@ EmployeeScheduleCalendar::EmployeeScheduleCalendar(QWidget* parent) : QWidget(pa
 }
 
 void EmployeeScheduleCalendar::setEntries(const QList<ScheduleEntry>& entries, const QDate& today) {
+    const bool firstEntries = m_entries.isEmpty() && !entries.isEmpty();
     m_entries = entries;
-    const QDate first = entries.isEmpty() ? QDate() : QDate::fromString(entries.first().date, Qt::ISODate);
+    const QDate first =
+        entries.isEmpty() ? QDate() : QDate::fromString(entries.first().date, Qt::ISODate);
     m_reference = first.isValid() ? first : today;
     const bool keepMonth = m_month.isValid();
-    if (!m_selected.isValid())
+    if (!m_selected.isValid() || firstEntries)
         m_selected = m_reference;
     showMonth(keepMonth ? m_month : QDate(m_reference.year(), m_reference.month(), 1));
 }
@@ -345,7 +352,8 @@ void EmployeeScheduleCalendar::refreshDayPanel() {
         title->setStyleSheet(u"font-weight:600;color:#111827;"_s);
         title->setWordWrap(true);
         top->addWidget(title, 1);
-        top->addWidget(new ui::StatusTag(entry.status, statusTone(entry.status), row), 0, Qt::AlignTop);
+        top->addWidget(new ui::StatusTag(entry.status, statusTone(entry.status), row), 0,
+                       Qt::AlignTop);
         auto* description = new QLabel(entry.description, row);
         description->setObjectName(u"hint"_s);
         description->setWordWrap(true);

@@ -43,23 +43,21 @@ QCoro::Task<QList<QJsonObject>> fetchFinanceFlow(core::ApiClient& api, Workbench
 
 QList<modules::CsvRow> financeFlowCsvRows(const QList<QJsonObject>& records) {
     QList<modules::CsvRow> rows{{u"流水编号"_s, u"业务日期"_s, u"项目/摘要"_s, u"收支类型"_s,
-                                 u"分类"_s, u"金额"_s, u"订单号"_s, u"客户/对方"_s,
-                                 u"支付方式"_s, u"票号"_s, u"状态"_s, u"备注"_s}};
+                                 u"分类"_s, u"金额"_s, u"订单号"_s, u"客户/对方"_s, u"支付方式"_s,
+                                 u"票号"_s, u"状态"_s, u"备注"_s}};
     for (const QJsonObject& record : records) {
         const BoardRow row = financeRow(record);
         const bool income = json::firstText(record, {u"type", u"record_type"}) != u"expense";
-        rows.append({json::firstText(record, {u"record_no", u"record_id", u"id"}),
-                     json::firstText(record, {u"record_date", u"business_date"}).left(10),
-                     row.title,
-                     income ? u"收入"_s : u"支出"_s,
-                     json::firstText(record, {u"category_name"}),
-                     json::firstNumber(record, {u"amount"}).value_or(0.0),
-                     json::firstText(record, {u"order_no"}),
-                     json::firstText(record, {u"customer_name", u"counterparty", u"counterparty_name"}),
-                     json::firstText(record, {u"payment_method_label", u"payment_method"}),
-                     json::firstText(record, {u"ticket_no"}),
-                     row.statusLabel.text,
-                     json::firstText(record, {u"remark", u"remarks"})});
+        rows.append(
+            {json::firstText(record, {u"record_no", u"record_id", u"id"}),
+             json::firstText(record, {u"record_date", u"business_date"}).left(10), row.title,
+             income ? u"收入"_s : u"支出"_s, json::firstText(record, {u"category_name"}),
+             json::firstNumber(record, {u"amount"}).value_or(0.0),
+             json::firstText(record, {u"order_no"}),
+             json::firstText(record, {u"customer_name", u"counterparty", u"counterparty_name"}),
+             json::firstText(record, {u"payment_method_label", u"payment_method"}),
+             json::firstText(record, {u"ticket_no"}), row.statusLabel.text,
+             json::firstText(record, {u"remark", u"remarks"})});
     }
     return rows;
 }

@@ -51,7 +51,8 @@ MetricCard card(QString label, QString value, QString unit, QString foot, LinkTa
 
 // A count card: "需处理" once there is something to do.
 MetricCard countCard(QString label, qint64 value, QString unit, QString foot, LinkTarget target) {
-    MetricCard made = card(std::move(label), countText(value), std::move(unit), std::move(foot), target);
+    MetricCard made =
+        card(std::move(label), countText(value), std::move(unit), std::move(foot), target);
     if (value > 0)
         made.tone = CardTone::Attention;
     return made;
@@ -74,9 +75,9 @@ QList<MetricCard> employeeCards(RangeKind range, const WorkbenchFigures& f) {
     const QString pendingConfirm = countText(countAt(p, u"pending_confirm_orders"));
     switch (range) {
         case RangeKind::Today: {
-            MetricCard revenue = card(u"今日业绩"_s, moneyAt(p, u"today_revenue"), {},
-                                      u"本月目标 "_s + moneyAt(p, u"monthly_target"),
-                                      LinkTarget::Income);
+            MetricCard revenue =
+                card(u"今日业绩"_s, moneyAt(p, u"today_revenue"), {},
+                     u"本月目标 "_s + moneyAt(p, u"monthly_target"), LinkTarget::Income);
             if (p.contains(u"target_completion_rate"_s))
                 revenue.delta = optionalPercent(p, u"target_completion_rate");
             MetricCard pending = countCard(
@@ -91,9 +92,9 @@ QList<MetricCard> employeeCards(RangeKind range, const WorkbenchFigures& f) {
                               LinkTarget::Refunds)};
         }
         case RangeKind::Week: {
-            MetricCard revenue = card(u"本周业绩"_s, moneyAt(p, u"weekly_revenue"), {},
-                                      u"本月业绩 "_s + moneyAt(p, u"monthly_revenue"),
-                                      LinkTarget::Income);
+            MetricCard revenue =
+                card(u"本周业绩"_s, moneyAt(p, u"weekly_revenue"), {},
+                     u"本月业绩 "_s + moneyAt(p, u"monthly_revenue"), LinkTarget::Income);
             if (p.contains(u"target_completion_rate"_s))
                 revenue.delta = optionalPercent(p, u"target_completion_rate");
             return {revenue,
@@ -109,23 +110,25 @@ QList<MetricCard> employeeCards(RangeKind range, const WorkbenchFigures& f) {
         case RangeKind::Month:
             break;
     }
-    return {card(u"本月业绩"_s, moneyAt(p, u"monthly_revenue"), {},
-                 u"本月目标 "_s + moneyAt(p, u"monthly_target"), LinkTarget::Income),
-            card(u"本月订单"_s, countText(countAt(p, u"monthly_orders")), u"单"_s,
-                 u"任务完成率 "_s + optionalPercent(p, u"task_completion_rate"), LinkTarget::Orders),
-            // The personal figures carry the follow-ups; the card had no value of its own.
-            countCard(u"待跟进客户"_s, countAt(p, u"follow_up_customers"), u"位"_s,
-                      u"待确认 %1 单"_s.arg(pendingConfirm), LinkTarget::CustomerFollowUps),
-            countCard(u"待退款事项"_s, countAt(p, u"pending_refunds"), u"笔"_s,
-                      u"逾期回款节点 %1 个"_s.arg(overdue), LinkTarget::Refunds)};
+    return {
+        card(u"本月业绩"_s, moneyAt(p, u"monthly_revenue"), {},
+             u"本月目标 "_s + moneyAt(p, u"monthly_target"), LinkTarget::Income),
+        card(u"本月订单"_s, countText(countAt(p, u"monthly_orders")), u"单"_s,
+             u"任务完成率 "_s + optionalPercent(p, u"task_completion_rate"), LinkTarget::Orders),
+        // The personal figures carry the follow-ups; the card had no value of its own.
+        countCard(u"待跟进客户"_s, countAt(p, u"follow_up_customers"), u"位"_s,
+                  u"待确认 %1 单"_s.arg(pendingConfirm), LinkTarget::CustomerFollowUps),
+        countCard(u"待退款事项"_s, countAt(p, u"pending_refunds"), u"笔"_s,
+                  u"逾期回款节点 %1 个"_s.arg(overdue), LinkTarget::Refunds)};
 }
 
 QList<MetricCard> financeCards(const WorkbenchFigures& f) {
     const QJsonObject& o = f.financeOverview;
     const QStringView expenseKey =
         o.contains(u"combined_expense"_s) ? u"combined_expense" : u"confirmed_expense";
-    MetricCard profit = card(u"毛利"_s, moneyAt(o, u"gross_profit"), {},
-                             u"优惠成本 "_s + moneyAt(o, u"coupon_cost"), LinkTarget::OperatingReport);
+    MetricCard profit =
+        card(u"毛利"_s, moneyAt(o, u"gross_profit"), {},
+             u"优惠成本 "_s + moneyAt(o, u"coupon_cost"), LinkTarget::OperatingReport);
     if (numberAt(o, u"gross_profit") < 0)
         profit.tone = CardTone::Negative;
     const qint64 risks = countAt(o, u"loss_departure_count") + countAt(o, u"risk_departure_count") +
@@ -180,29 +183,63 @@ WorkbenchType workbenchTypeFrom(QStringView code) {
 
 const WorkbenchConfig& workbenchConfig(WorkbenchType type) {
     static const WorkbenchConfig employee{
-        u"员工工作台"_s, u"个人任务与客户跟进"_s, u"搜索待办、客户提醒"_s, u"新建订单"_s,
-        u"个人运营指标"_s, u"我的订单看板"_s, u"当前显示 {count} 条订单"_s, u"线路"_s, u"金额"_s,
-        u"工作安排"_s, u"待办事项按到期日期同步"_s, {{u"全部"_s, u"all"_s}},
+        u"员工工作台"_s,
+        u"个人任务与客户跟进"_s,
+        u"搜索待办、客户提醒"_s,
+        u"新建订单"_s,
+        u"个人运营指标"_s,
+        u"我的订单看板"_s,
+        u"当前显示 {count} 条订单"_s,
+        u"线路"_s,
+        u"金额"_s,
+        u"工作安排"_s,
+        u"待办事项按到期日期同步"_s,
+        {{u"全部"_s, u"all"_s}},
         {u"录入线索"_s, u"创建行程"_s, u"导入客户"_s, u"合同归档"_s}};
     static const WorkbenchConfig store{
-        u"本店工作台"_s, u"门店经营、团队和客户协同"_s, u"搜索员工经营、待办与客户提醒"_s,
-        u"维护本店资料"_s, u"本店经营指标"_s, u"本店员工经营看板"_s,
-        u"当前显示 {count} 名本店员工"_s, u"所属部门"_s, u"累计业绩"_s, u"本店待办节奏"_s,
+        u"本店工作台"_s,
+        u"门店经营、团队和客户协同"_s,
+        u"搜索员工经营、待办与客户提醒"_s,
+        u"维护本店资料"_s,
+        u"本店经营指标"_s,
+        u"本店员工经营看板"_s,
+        u"当前显示 {count} 名本店员工"_s,
+        u"所属部门"_s,
+        u"累计业绩"_s,
+        u"本店待办节奏"_s,
         u"待办事项按到期日期同步"_s,
         {{u"全部"_s, u"all"_s}, {u"高转化"_s, u"high"_s}, {u"待提升"_s, u"attention"_s}},
         {u"维护本店资料"_s, u"本店团队"_s, u"录入线索"_s, u"新建订单"_s}};
     static const WorkbenchConfig finance{
-        u"财务工作台"_s, u"收支复核与账务处理"_s, u"搜索账单、订单、客户、流水"_s, u"新增收款"_s,
-        u"财务运营指标"_s, u"财务流水看板"_s, u"当前显示 {count} 条财务流水"_s, u"业务类型"_s,
-        u"金额"_s, u"待办处理节奏"_s, u"按待办到期日期同步"_s,
+        u"财务工作台"_s,
+        u"收支复核与账务处理"_s,
+        u"搜索账单、订单、客户、流水"_s,
+        u"新增收款"_s,
+        u"财务运营指标"_s,
+        u"财务流水看板"_s,
+        u"当前显示 {count} 条财务流水"_s,
+        u"业务类型"_s,
+        u"金额"_s,
+        u"待办处理节奏"_s,
+        u"按待办到期日期同步"_s,
         {{u"全部"_s, u"all"_s},
          {u"待确认"_s, u"pending"_s},
          {u"已确认"_s, u"confirmed"_s},
          {u"已驳回"_s, u"rejected"_s}},
         {u"确认收款"_s, u"成本复核"_s, u"开具发票"_s, u"导出流水"_s}};
     static const WorkbenchConfig admin{
-        u"管理员工作台"_s, u"组织管理与系统运营"_s, u"搜索员工、待办、经营提醒"_s, u"新建员工"_s,
-        {}, {}, {}, {}, {}, {}, {}, {{u"全部"_s, u"all"_s}},
+        u"管理员工作台"_s,
+        u"组织管理与系统运营"_s,
+        u"搜索员工、待办、经营提醒"_s,
+        u"新建员工"_s,
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},
+        {},
+        {{u"全部"_s, u"all"_s}},
         {u"新增员工"_s, u"维护门店"_s, u"权限审计"_s, u"导出日志"_s}};
     switch (type) {
         case WorkbenchType::Store:
@@ -281,7 +318,8 @@ StoreChoices storeChoices(const QJsonValue& stores) {
         int position = 0;
     };
     QList<Candidate> usable;
-    const QJsonArray list = json::toArray(stores.isObject() ? stores.toObject().value(u"data"_s) : stores);
+    const QJsonArray list =
+        json::toArray(stores.isObject() ? stores.toObject().value(u"data"_s) : stores);
     for (const QJsonValue& value : list) {
         const QJsonObject store = value.toObject();
         Candidate candidate;
@@ -290,22 +328,24 @@ StoreChoices storeChoices(const QJsonValue& stores) {
         if (candidate.option.id.isEmpty() || candidate.option.name.isEmpty() ||
             json::firstText(store, {u"status"}) == u"disabled")
             continue;
-        candidate.userPrimary = json::toFlag(store.value(u"is_current_user_primary"_s)).value_or(false);
+        candidate.userPrimary =
+            json::toFlag(store.value(u"is_current_user_primary"_s)).value_or(false);
         candidate.enterprisePrimary = json::toFlag(store.value(u"is_primary"_s)).value_or(false);
         candidate.sort = numberAt(store, u"sort");
         candidate.position = int(usable.size());
         usable.append(candidate);
     }
-    const bool userHasPrimary =
-        std::any_of(usable.cbegin(), usable.cend(), [](const Candidate& c) { return c.userPrimary; });
+    const bool userHasPrimary = std::any_of(usable.cbegin(), usable.cend(),
+                                            [](const Candidate& c) { return c.userPrimary; });
     const auto leads = [userHasPrimary](const Candidate& c) {
         return userHasPrimary ? c.userPrimary : c.enterprisePrimary;
     };
-    std::stable_sort(usable.begin(), usable.end(), [&leads](const Candidate& a, const Candidate& b) {
-        if (leads(a) != leads(b))
-            return leads(a);
-        return a.sort < b.sort;
-    });
+    std::stable_sort(usable.begin(), usable.end(),
+                     [&leads](const Candidate& a, const Candidate& b) {
+                         if (leads(a) != leads(b))
+                             return leads(a);
+                         return a.sort < b.sort;
+                     });
     StoreChoices choices;
     for (const Candidate& candidate : usable)
         choices.stores.append(candidate.option);
@@ -320,8 +360,9 @@ QString allStoresLabel(WorkbenchType type) {
 
 QString keptStoreSelection(WorkbenchType type, const StoreChoices& choices, const QString& previous,
                            bool firstLoad) {
-    const bool offered = std::any_of(choices.stores.cbegin(), choices.stores.cend(),
-                                     [&previous](const StoreOption& s) { return s.id == previous; });
+    const bool offered =
+        std::any_of(choices.stores.cbegin(), choices.stores.cend(),
+                    [&previous](const StoreOption& s) { return s.id == previous; });
     if (!previous.isEmpty() && offered)
         return previous;
     if (type == WorkbenchType::Store && (firstLoad || !previous.isEmpty()))
@@ -500,7 +541,8 @@ QString MetricCard::badge() const {
     return tone == CardTone::Attention ? u"需处理"_s : u"正常"_s;
 }
 
-QList<MetricCard> metricCards(WorkbenchType type, RangeKind range, const WorkbenchFigures& figures) {
+QList<MetricCard> metricCards(WorkbenchType type, RangeKind range,
+                              const WorkbenchFigures& figures) {
     switch (type) {
         case WorkbenchType::Employee:
             return employeeCards(range, figures);
@@ -560,7 +602,8 @@ BoardRow financeRow(const QJsonObject& record) {
     BoardRow row;
     const bool income = json::firstText(record, {u"type", u"record_type"}) != u"expense";
     row.id = json::firstText(record, {u"record_id", u"id"});
-    row.title = json::firstText(record, {u"description", u"product_name", u"project_name", u"order_no"});
+    row.title =
+        json::firstText(record, {u"description", u"product_name", u"project_name", u"order_no"});
     if (row.title.isEmpty())
         row.title = income ? u"收入登记"_s : u"支出登记"_s;
     QStringList parts;
@@ -626,7 +669,8 @@ QList<Reminder> employeeReminders(const QJsonObject& tasks, const QJsonObject& p
     }
     if (const QJsonArray visits = alertList(alerts, u"vip_visits"); !visits.isEmpty()) {
         const QJsonObject entry = visits.first().toObject();
-        const QString level = json::firstText(entry, {u"level", u"customer_level", u"category_name"});
+        const QString level =
+            json::firstText(entry, {u"level", u"customer_level", u"category_name"});
         reminders.append({customerOf(entry) + u"重点回访"_s,
                           level.isEmpty() ? u"请安排重点回访"_s : u"客户等级："_s + level});
     }
@@ -636,24 +680,23 @@ QList<Reminder> employeeReminders(const QJsonObject& tasks, const QJsonObject& p
 QList<Reminder> financeReminders(const QJsonObject& overview) {
     return {{u"待收款提醒"_s, u"当前待收金额 "_s + moneyAt(overview, u"pending_receivable")},
             {u"待付款提醒"_s, u"当前未付金额 "_s + moneyAt(overview, u"unpaid_amount")},
-            {u"团期经营风险"_s, u"亏损团期 %1 个，风险团期 %2 个"_s
-                                    .arg(countAt(overview, u"loss_departure_count"))
-                                    .arg(countAt(overview, u"risk_departure_count"))}};
+            {u"团期经营风险"_s,
+             u"亏损团期 %1 个，风险团期 %2 个"_s.arg(countAt(overview, u"loss_departure_count"))
+                 .arg(countAt(overview, u"risk_departure_count"))}};
 }
 
 QList<Reminder> summaryReminders(const QJsonObject& summary) {
     const QJsonObject operations = json::toObject(summary.value(u"operations"_s));
     QList<Reminder> reminders{
-        {u"待处理运营事项"_s,
-         u"当前共有 %1 项待处理"_s.arg(countAt(operations, u"pending_items"))},
+        {u"待处理运营事项"_s, u"当前共有 %1 项待处理"_s.arg(countAt(operations, u"pending_items"))},
         {u"门店回款提醒"_s, u"逾期回款 %1 项"_s.arg(countAt(operations, u"overdue_receivables"))}};
     const QJsonArray hot =
         json::toArray(json::toObject(summary.value(u"hot_products"_s)).value(u"items"_s));
     if (!hot.isEmpty()) {
         const QJsonObject first = hot.first().toObject();
-        reminders.append({u"热门线路"_s,
-                          json::firstText(first, {u"product_name", u"name"}) + u" · "_s +
-                              QString::number(countAt(first, u"order_count")) + u" 单"_s});
+        reminders.append(
+            {u"热门线路"_s, json::firstText(first, {u"product_name", u"name"}) + u" · "_s +
+                                QString::number(countAt(first, u"order_count")) + u" 单"_s});
     }
     return reminders;
 }
@@ -677,8 +720,9 @@ QString TodoItem::tone() const {
 }
 
 QList<TodoItem> todoItems(const QJsonValue& response) {
-    const QJsonArray list = response.isArray() ? response.toArray()
-                                               : json::toArray(response.toObject().value(u"items"_s));
+    const QJsonArray list = response.isArray()
+                                ? response.toArray()
+                                : json::toArray(response.toObject().value(u"items"_s));
     QList<TodoItem> items;
     for (const QJsonValue& value : list) {
         const QJsonObject entry = value.toObject();
@@ -709,9 +753,10 @@ QList<ScheduleEntry> scheduleEntries(const QList<TodoItem>& todos) {
         entry.todoId = todo.id;
         entries.append(entry);
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const ScheduleEntry& a, const ScheduleEntry& b) {
-        return std::tie(a.date, a.time) < std::tie(b.date, b.time);
-    });
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const ScheduleEntry& a, const ScheduleEntry& b) {
+                         return std::tie(a.date, a.time) < std::tie(b.date, b.time);
+                     });
     return entries;
 }
 
@@ -742,8 +787,8 @@ QList<MetricCard> adminFigureCards(const WorkbenchFigures& f) {
     const QJsonObject operations = json::toObject(f.summary.value(u"operations"_s));
     const QJsonObject& finance = f.financeOverview;
 
-    MetricCard profit = card(u"经营毛利"_s, u"-"_s, {}, u"财务数据暂不可用"_s,
-                             LinkTarget::OperatingReport);
+    MetricCard profit =
+        card(u"经营毛利"_s, u"-"_s, {}, u"财务数据暂不可用"_s, LinkTarget::OperatingReport);
     if (finance.contains(u"gross_profit"_s)) {
         profit.value = moneyAt(finance, u"gross_profit");
         const QStringView expense =

@@ -82,8 +82,8 @@ StoreChoices storeChoices(const QJsonValue& stores);
 QString allStoresLabel(WorkbenchType type);
 // What stays selected after the stores reload: the same store while it is offered, else the
 // store workbench's preferred store, else all (empty).
-QString keptStoreSelection(WorkbenchType type, const StoreChoices& choices,
-                           const QString& previous, bool firstLoad);
+QString keptStoreSelection(WorkbenchType type, const StoreChoices& choices, const QString& previous,
+                           bool firstLoad);
 
 // --- numbers
 

@@ -6,6 +6,7 @@
 #include "client/core/routing/router.h"
 #include "client/core/window/window_context.h"
 #include "client/modules/export/export_saver.h"
+#include "client/ui/activation.h"
 #include "client/ui/data_table.h"
 #include "client/ui/search_box.h"
 #include "client/ui/stat_card.h"
@@ -93,8 +94,8 @@ QString rowTargetPath(WorkbenchType type) {
 
 }  // namespace
 
-WorkbenchView::WorkbenchView(core::WindowContext& context, core::Router* router,
-                             WorkbenchType type, QWidget* parent)
+WorkbenchView::WorkbenchView(core::WindowContext& context, core::Router* router, WorkbenchType type,
+                             QWidget* parent)
     : QWidget(parent),
       m_context(context),
       m_router(router),
@@ -109,6 +110,7 @@ WorkbenchView::WorkbenchView(core::WindowContext& context, core::Router* router,
     scroll->setObjectName(u"pageScroll"_s);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(m_config.title);
     outer->addWidget(scroll);
     auto* page = new QWidget(scroll);
     page->setObjectName(u"pageRoot"_s);
@@ -127,9 +129,8 @@ WorkbenchView::WorkbenchView(core::WindowContext& context, core::Router* router,
         m_dashboard = new AdminWorkbenchDashboard(page);
         m_dashboard->setRange(m_adminRange);
         main->addWidget(m_dashboard);
-        m_dashboard->setLinkAvailability([this](LinkTarget target) {
-            return pageIsBuilt(linkFor(target, linkContext()).path);
-        });
+        m_dashboard->setLinkAvailability(
+            [this](LinkTarget target) { return pageIsBuilt(linkFor(target, linkContext()).path); });
         connect(m_dashboard, &AdminWorkbenchDashboard::rangeChanged, this,
                 [this](const DayRange& range) {
                     m_adminRange = range;
@@ -222,13 +223,14 @@ QWidget* WorkbenchView::buildChoices() {
         m_rangeTabs->setTabs(tabs);
         m_rangeTabs->setCurrentValue(rangeCode(m_range));
         layout->addWidget(m_rangeTabs);
-        connect(m_rangeTabs, &ui::ValueTabs::currentValueChanged, this, [this](const QString& value) {
-            const RangeKind kind = rangeKindFrom(value);
-            if (kind == m_range)
-                return;
-            m_range = kind;
-            reload();
-        });
+        connect(m_rangeTabs, &ui::ValueTabs::currentValueChanged, this,
+                [this](const QString& value) {
+                    const RangeKind kind = rangeKindFrom(value);
+                    if (kind == m_range)
+                        return;
+                    m_range = kind;
+                    reload();
+                });
     }
     layout->addStretch();
     if (m_config.statusTabs.size() > 1) {
@@ -244,7 +246,8 @@ QWidget* WorkbenchView::buildChoices() {
                     if (value == m_status)
                         return;
                     m_status = value;
-                    // The finance rows come from the service by status; the ranking is filtered here.
+                    // The finance rows come from the service by status; the ranking is filtered
+                    // here.
                     if (m_type == WorkbenchType::Finance)
                         reload();
                     else
@@ -293,11 +296,11 @@ QWidget* WorkbenchView::buildTable() {
     layout->addLayout(head);
     m_tableModel = new ui::TableRowsModel(frame);
     const QList<ui::TableColumn> columns = {
-        {u"title"_s, u"事项 / 对象"_s, Qt::AlignLeft, 260},
-        {u"store"_s, u"门店"_s, Qt::AlignLeft, 140},
-        {u"subject"_s, m_config.subjectHeading, Qt::AlignLeft, 120},
-        {u"value"_s, m_config.valueHeading, Qt::AlignRight, 120},
-        {u"status"_s, u"状态"_s, Qt::AlignLeft, 100},
+        {u"title"_s, u"事项 / 对象"_s, Qt::AlignLeft, 200},
+        {u"store"_s, u"门店"_s, Qt::AlignLeft, 120},
+        {u"subject"_s, m_config.subjectHeading, Qt::AlignLeft, 96},
+        {u"value"_s, m_config.valueHeading, Qt::AlignRight, 96},
+        {u"status"_s, u"状态"_s, Qt::AlignLeft, 80},
     };
     m_tableModel->setColumns(columns);
     m_table = new ui::DataTable(frame);
@@ -413,8 +416,8 @@ WorkbenchRequest WorkbenchView::currentRequest() const {
     if (!request.storeId.isEmpty())
         request.storeName = m_store->currentText();
     request.status = m_type == WorkbenchType::Finance ? m_status : QString();
-    request.range = m_type == WorkbenchType::Admin ? m_adminRange
-                                                   : rangeFor(m_range, core::todayInShanghai());
+    request.range =
+        m_type == WorkbenchType::Admin ? m_adminRange : rangeFor(m_range, core::todayInShanghai());
     return request;
 }
 
@@ -510,6 +513,9 @@ void WorkbenchView::showTable() {
         return;
     m_shownRows.clear();
     QList<ui::TableRow> rows;
+    // The ranking is of the chosen store's staff; its rows carry no store of their own.
+    const QString chosenStore =
+        m_store->currentData().toString().isEmpty() ? QString() : m_store->currentText();
     for (const BoardRow& row : m_data.rows) {
         if (m_type == WorkbenchType::Store && m_status != u"all" && row.status != m_status)
             continue;
@@ -523,16 +529,19 @@ void WorkbenchView::showTable() {
             second.append(row.id);
         second.append(row.subtitle);
         tableRow.cells = {{row.title, second.join(u" · "_s), {}, true},
-                          {row.store.isEmpty() ? u"-"_s : row.store},
+                          {!row.store.isEmpty()     ? row.store
+                           : !chosenStore.isEmpty() ? chosenStore
+                                                    : u"-"_s},
                           {row.subject},
                           {row.value},
-                          {row.statusLabel.text, {}, row.statusLabel.tone.isEmpty()
-                                                         ? u"neutral"_s
-                                                         : row.statusLabel.tone}};
+                          {row.statusLabel.text,
+                           {},
+                           row.statusLabel.tone.isEmpty() ? u"neutral"_s : row.statusLabel.tone}};
         rows.append(tableRow);
     }
     m_tableModel->setRows(rows);
-    m_tableLine->setText(QString(m_config.tableLine).replace(u"{count}"_s, QString::number(rows.size())));
+    m_tableLine->setText(
+        QString(m_config.tableLine).replace(u"{count}"_s, QString::number(rows.size())));
 }
 
 void WorkbenchView::showSchedule() {
@@ -578,23 +587,25 @@ void WorkbenchView::showTodos() {
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
         auto* top = new QHBoxLayout;
-        auto* box = new QCheckBox(todo.title, row);
+        // A screen reader's toggle ticks it off like a click.
+        auto* box = new ui::ActivationCheckBox(row);
+        box->setText(todo.title);
         box->setAccessibleName(todo.title);
         box->setChecked(todo.completed);
         box->setEnabled(!m_todoInFlight.contains(todo.id));
         box->setProperty("todoId", todo.id);
         top->addWidget(box, 1);
         const QString tone = todo.tone();
-        const QString priority = todo.completed ? u"已完成"_s
+        const QString priority = todo.completed      ? u"已完成"_s
                                  : tone == u"danger" ? u"紧急"_s
                                  : tone == u"warn"   ? u"一般"_s
                                                      : u"较低"_s;
         top->addWidget(new ui::StatusTag(priority, ui::toneFromName(tone), row), 0, Qt::AlignTop);
         layout->addLayout(top);
-        auto* description = hint(todo.shownDescription() +
-                                     (todo.dueDate.isEmpty() ? QString()
-                                                             : u" · 截止 "_s + todo.dueDate.left(10)),
-                                 row);
+        auto* description =
+            hint(todo.shownDescription() +
+                     (todo.dueDate.isEmpty() ? QString() : u" · 截止 "_s + todo.dueDate.left(10)),
+                 row);
         description->setContentsMargins(24, 0, 0, 0);
         layout->addWidget(description);
         m_todoLayout->addWidget(row);
@@ -694,10 +705,12 @@ bool WorkbenchView::pageIsBuilt(const QString& path) const {
     if (!resolved.known)
         return false;
     const core::PageSelection page = core::selectPage(resolved.route);
-    return page.view != core::PageView::None && core::PageViewRegistry::shared().contains(page.view);
+    return page.view != core::PageView::None &&
+           core::PageViewRegistry::shared().contains(page.view);
 }
 
-void WorkbenchView::markUnavailable(QPushButton* button, const QString& label, const QString& path) {
+void WorkbenchView::markUnavailable(QPushButton* button, const QString& label,
+                                    const QString& path) {
     // "导出流水" exports on the page itself.
     const bool available = label == u"导出流水" || pageIsBuilt(path);
     button->setEnabled(available);

@@ -52,7 +52,9 @@ struct Conditions {
         values.append(bound);
         return *this;
     }
-    QString sql() const { return parts.isEmpty() ? QString() : u" WHERE "_s + parts.join(u" AND "_s); }
+    QString sql() const {
+        return parts.isEmpty() ? QString() : u" WHERE "_s + parts.join(u" AND "_s);
+    }
 };
 
 qint64 integerOf(const Database& db, const QString& sql, const QVariantList& values) {
@@ -113,7 +115,8 @@ Conditions ledgerConditions(const StatisticsScope& scope, const LedgerFilter& fi
 
 qint64 ledgerFen(const Database& db, const StatisticsScope& scope, const LedgerFilter& filter) {
     const Conditions where = ledgerConditions(scope, filter);
-    return integerOf(db, u"SELECT COALESCE(SUM("_s + kRecordFen + u"), 0) FROM records"_s + where.sql(),
+    return integerOf(db,
+                     u"SELECT COALESCE(SUM("_s + kRecordFen + u"), 0) FROM records"_s + where.sql(),
                      where.values);
 }
 
@@ -163,10 +166,10 @@ QJsonObject customerAlerts(const Database& db, const StatisticsScope& scope) {
                             waiting.values);
     while (rows.next()) {
         const QDate last = QDate::fromString(rows.value(1).toString().left(10), Qt::ISODate);
-        followUps.append(QJsonObject{
-            {u"customer_name"_s, rows.value(0).toString()},
-            {u"next_follow_up_date"_s, last.isValid() ? day(last.addDays(kFollowUpDays))
-                                                      : day(scope.today)}});
+        followUps.append(
+            QJsonObject{{u"customer_name"_s, rows.value(0).toString()},
+                        {u"next_follow_up_date"_s,
+                         last.isValid() ? day(last.addDays(kFollowUpDays)) : day(scope.today)}});
     }
     QJsonArray birthdays;
     rows = db.run(
@@ -189,9 +192,8 @@ QJsonObject customerAlerts(const Database& db, const StatisticsScope& scope) {
         vipVisits.append(QJsonObject{{u"customer_name"_s, rows.value(0).toString()},
                                      {u"level"_s, rows.value(1).toString()}});
     }
-    return {{u"follow_ups"_s, followUps},
-            {u"birthdays"_s, birthdays},
-            {u"vip_visits"_s, vipVisits}};
+    return {
+        {u"follow_ups"_s, followUps}, {u"birthdays"_s, birthdays}, {u"vip_visits"_s, vipVisits}};
 }
 
 // --- departures
@@ -221,10 +223,12 @@ QJsonObject departuresOf(const Database& db, const QString& collection, const QD
 void ensureStatisticsIndexes(const Database& db) {
     db.run(u"CREATE INDEX IF NOT EXISTS workbench_ledger ON records ("_s + kRecordDate + u", "_s +
            kRecordType + u", "_s + kRecordStatus + u") WHERE "_s + kLedger);
-    db.run(u"CREATE INDEX IF NOT EXISTS workbench_orders_by_handler ON orders "
-           "(handler_name, order_date)"_s);
-    db.run(u"CREATE INDEX IF NOT EXISTS workbench_refunds_by_status ON order_refunds "
-           "(status, order_id)"_s);
+    db.run(
+        u"CREATE INDEX IF NOT EXISTS workbench_orders_by_handler ON orders "
+        "(handler_name, order_date)"_s);
+    db.run(
+        u"CREATE INDEX IF NOT EXISTS workbench_refunds_by_status ON order_refunds "
+        "(status, order_id)"_s);
 }
 
 QJsonObject personalFigures(const Database& db, const StatisticsScope& scope) {
@@ -237,17 +241,17 @@ QJsonObject personalFigures(const Database& db, const StatisticsScope& scope) {
 
     Conditions finalPayment = own;
     finalPayment.add(u"status = 'deposit_paid'"_s);
-    QSqlQuery balance = db.run(
-        u"SELECT COUNT(*), COALESCE(SUM(total_fen - paid_fen), 0) FROM orders"_s +
-            finalPayment.sql(),
-        finalPayment.values);
+    QSqlQuery balance =
+        db.run(u"SELECT COUNT(*), COALESCE(SUM(total_fen - paid_fen), 0) FROM orders"_s +
+                   finalPayment.sql(),
+               finalPayment.values);
     balance.next();
 
-    const qint64 todos = integerOf(db, u"SELECT COUNT(*) FROM workbench_todos WHERE user_id = ?"_s,
-                                   {scope.userId});
-    const qint64 done = integerOf(
-        db, u"SELECT COUNT(*) FROM workbench_todos WHERE user_id = ? AND completed = 1"_s,
-        {scope.userId});
+    const qint64 todos =
+        integerOf(db, u"SELECT COUNT(*) FROM workbench_todos WHERE user_id = ?"_s, {scope.userId});
+    const qint64 done =
+        integerOf(db, u"SELECT COUNT(*) FROM workbench_todos WHERE user_id = ? AND completed = 1"_s,
+                  {scope.userId});
 
     return {
         {u"today_revenue"_s, yuan(confirmedIncomeFen(db, scope, today, today, scope.userName))},
@@ -286,11 +290,13 @@ QJsonObject financeOverview(const Database& db, const StatisticsScope& scope) {
     const qint64 income = confirmedIncomeFen(db, scope, from, to);
     const qint64 expense = ledgerFen(db, scope, {u"expense"_s, u"confirmed"_s, from, to, {}});
     // Settlement cost and coupons count once per order, as in the ledger's own statistics.
-    const Conditions confirmed = ledgerConditions(scope, {u"income"_s, u"confirmed"_s, from, to, {}});
+    const Conditions confirmed =
+        ledgerConditions(scope, {u"income"_s, u"confirmed"_s, from, to, {}});
     QSqlQuery perOrder = db.run(
         u"SELECT COALESCE(SUM(settlement), 0), COALESCE(SUM(coupon), 0) FROM ("
         "SELECT json_extract(body, '$.order_id') AS order_key,"
-        " MAX(CAST(ROUND(json_extract(body, '$.settlement_amount') * 100) AS INTEGER)) AS settlement,"
+        " MAX(CAST(ROUND(json_extract(body, '$.settlement_amount') * 100) AS INTEGER)) AS "
+        "settlement,"
         " MAX(CAST(ROUND(json_extract(body, '$.coupon_discount') * 100) AS INTEGER)) AS coupon"
         " FROM records"_s +
             confirmed.sql() +
@@ -330,7 +336,8 @@ QJsonObject financeOverview(const Database& db, const StatisticsScope& scope) {
         {u"gross_profit"_s, yuan(income - settlement - coupon)},
         {u"pending_receivable"_s,
          yuan(ledgerFen(db, scope, {u"income"_s, u"pending"_s, from, to, {}}))},
-        {u"unpaid_amount"_s, yuan(ledgerFen(db, scope, {u"expense"_s, u"pending"_s, from, to, {}}))},
+        {u"unpaid_amount"_s,
+         yuan(ledgerFen(db, scope, {u"expense"_s, u"pending"_s, from, to, {}}))},
         {u"loss_departure_count"_s, losses},
         {u"risk_departure_count"_s, risks},
         {u"pending_refunds"_s, pendingRefunds(db, scope, false)},
@@ -340,21 +347,22 @@ QJsonObject financeOverview(const Database& db, const StatisticsScope& scope) {
 namespace {
 
 QJsonObject salesSummary(const Database& db, const StatisticsScope& scope) {
-    const Conditions inRange = orderDates(orderConditions(scope, false), scope.startDate, scope.endDate);
-    QSqlQuery row = db.run(
-        u"SELECT COUNT(*), COALESCE(SUM(CASE WHEN status NOT IN "_s + kClosed +
-            u" THEN total_fen END), 0), COALESCE(SUM(CASE WHEN status NOT IN "_s + kClosed +
-            u" THEN seats END), 0) FROM orders"_s + inRange.sql(),
-        inRange.values);
+    const Conditions inRange =
+        orderDates(orderConditions(scope, false), scope.startDate, scope.endDate);
+    QSqlQuery row =
+        db.run(u"SELECT COUNT(*), COALESCE(SUM(CASE WHEN status NOT IN "_s + kClosed +
+                   u" THEN total_fen END), 0), COALESCE(SUM(CASE WHEN status NOT IN "_s + kClosed +
+                   u" THEN seats END), 0) FROM orders"_s + inRange.sql(),
+               inRange.values);
     row.next();
-    return {{u"summary"_s,
-             QJsonObject{
-                 {u"total_order_count"_s, row.value(0).toLongLong()},
-                 {u"total_amount"_s, yuan(row.value(1).toLongLong())},
-                 {u"total_paid_amount"_s,
-                  yuan(confirmedIncomeFen(db, scope, scope.startDate, scope.endDate))},
-                 {u"total_people"_s, row.value(2).toLongLong()},
-             }}};
+    return {
+        {u"summary"_s, QJsonObject{
+                           {u"total_order_count"_s, row.value(0).toLongLong()},
+                           {u"total_amount"_s, yuan(row.value(1).toLongLong())},
+                           {u"total_paid_amount"_s,
+                            yuan(confirmedIncomeFen(db, scope, scope.startDate, scope.endDate))},
+                           {u"total_people"_s, row.value(2).toLongLong()},
+                       }}};
 }
 
 QJsonObject overview(const Database& db, const StatisticsScope& scope) {
@@ -365,8 +373,8 @@ QJsonObject overview(const Database& db, const StatisticsScope& scope) {
     return {
         {u"new_customers"_s,
          integerOf(db, u"SELECT COUNT(*) FROM customers"_s + customers.sql(), customers.values)},
-        {u"monthly_revenue"_s, yuan(confirmedIncomeFen(db, scope, day(monthStart(scope.today)),
-                                                       day(scope.today)))},
+        {u"monthly_revenue"_s,
+         yuan(confirmedIncomeFen(db, scope, day(monthStart(scope.today)), day(scope.today)))},
         {u"monthly_target"_s, yuan(monthlyTargetFen(db, {}, scope.storeId))},
     };
 }
@@ -376,15 +384,16 @@ QJsonObject operations(const Database& db, const StatisticsScope& scope) {
     const qint64 overdue = countOrders(db, overdueReceivables(scope, false));
     Conditions open = orderConditions(scope, false);
     open.add(u"status NOT IN "_s + kClosed).add(u"paid_fen < total_fen"_s);
-    const qint64 receivable = integerOf(
-        db, u"SELECT COALESCE(SUM(total_fen - paid_fen), 0) FROM orders"_s + open.sql(), open.values);
-    const qint64 finalPayments =
-        countOrders(db, Conditions(orderConditions(scope, false)).add(u"status = 'deposit_paid'"_s));
-    const qint64 approvals = integerOf(
-        db,
-        u"SELECT COUNT(*) FROM records WHERE collection = 'approval_requests' "
-        "AND json_extract(body, '$.status') = 'pending'"_s,
-        {});
+    const qint64 receivable =
+        integerOf(db, u"SELECT COALESCE(SUM(total_fen - paid_fen), 0) FROM orders"_s + open.sql(),
+                  open.values);
+    const qint64 finalPayments = countOrders(
+        db, Conditions(orderConditions(scope, false)).add(u"status = 'deposit_paid'"_s));
+    const qint64 approvals =
+        integerOf(db,
+                  u"SELECT COUNT(*) FROM records WHERE collection = 'approval_requests' "
+                  "AND json_extract(body, '$.status') = 'pending'"_s,
+                  {});
     return {
         {u"pending_refunds"_s, refunds},
         {u"overdue_receivables"_s, overdue},
@@ -405,7 +414,8 @@ QJsonArray employeeRanking(const Database& db, const StatisticsScope& scope, int
     QSqlQuery rows = db.run(
         u"SELECT handler_name, COUNT(*), SUM(total_fen), SUM(paid_fen), "
         "SUM(CASE WHEN paid_fen >= total_fen AND total_fen > 0 THEN 1 ELSE 0 END) FROM orders"_s +
-            where.sql() + u" GROUP BY handler_name ORDER BY SUM(total_fen) DESC, handler_name LIMIT ?"_s,
+            where.sql() +
+            u" GROUP BY handler_name ORDER BY SUM(total_fen) DESC, handler_name LIMIT ?"_s,
         values);
     QJsonArray ranking;
     while (rows.next()) {
@@ -470,9 +480,10 @@ QJsonObject salesPerformance(const Database& db, const StatisticsScope& scope) {
 QJsonObject hotProducts(const Database& db, const StatisticsScope& scope) {
     Conditions where = orderDates(orderConditions(scope, false), scope.startDate, scope.endDate);
     where.add(u"status NOT IN "_s + kClosed);
-    QSqlQuery rows = db.run(u"SELECT product_name, COUNT(*) FROM orders"_s + where.sql() +
-                                u" GROUP BY product_name ORDER BY COUNT(*) DESC, product_name LIMIT 5"_s,
-                            where.values);
+    QSqlQuery rows =
+        db.run(u"SELECT product_name, COUNT(*) FROM orders"_s + where.sql() +
+                   u" GROUP BY product_name ORDER BY COUNT(*) DESC, product_name LIMIT 5"_s,
+               where.values);
     QJsonArray items;
     while (rows.next()) {
         items.append(QJsonObject{{u"product_name"_s, rows.value(0).toString()},

@@ -28,12 +28,9 @@ qint64 countOf(const Database& db, const QString& sql) {
 }
 
 QJsonObject systemTodo(const QString& key, const QString& title, const QString& priority) {
-    return {{u"id"_s, systemTodoId(key)},
-            {u"title"_s, title},
-            {u"description"_s, u""_s},
-            {u"due_date"_s, orders::dayText(orders::businessToday())},
-            {u"priority"_s, priority},
-            {u"completed"_s, false},
+    return {{u"id"_s, systemTodoId(key)}, {u"title"_s, title},
+            {u"description"_s, u""_s},    {u"due_date"_s, orders::dayText(orders::businessToday())},
+            {u"priority"_s, priority},    {u"completed"_s, false},
             {u"readonly"_s, true}};
 }
 
@@ -42,22 +39,22 @@ QJsonArray systemTodos(ServiceContext& ctx, const ApiRequest& request) {
     const Caller& caller = request.signedIn();
     QJsonArray items;
     if (caller.holdsAny({u"finance.audit"_s})) {
-        const qint64 pending = countOf(
-            ctx.database(),
-            u"SELECT COUNT(*) FROM records WHERE collection = 'financial_records' "
-            "AND json_extract(body, '$.status') = 'pending'"_s);
+        const qint64 pending =
+            countOf(ctx.database(),
+                    u"SELECT COUNT(*) FROM records WHERE collection = 'financial_records' "
+                    "AND json_extract(body, '$.status') = 'pending'"_s);
         if (pending > 0)
-            items.append(systemTodo(u"finance-review"_s,
-                                    u"复核待确认收支流水 %1 笔"_s.arg(pending), u"high"_s));
+            items.append(systemTodo(u"finance-review"_s, u"复核待确认收支流水 %1 笔"_s.arg(pending),
+                                    u"high"_s));
     }
     if (caller.holds(u"approval.decide"_s)) {
-        const qint64 pending = countOf(
-            ctx.database(),
-            u"SELECT COUNT(*) FROM records WHERE collection = 'approval_requests' "
-            "AND json_extract(body, '$.status') = 'pending'"_s);
+        const qint64 pending =
+            countOf(ctx.database(),
+                    u"SELECT COUNT(*) FROM records WHERE collection = 'approval_requests' "
+                    "AND json_extract(body, '$.status') = 'pending'"_s);
         if (pending > 0)
-            items.append(systemTodo(u"approvals"_s, u"处理待审批事项 %1 项"_s.arg(pending),
-                                    u"medium"_s));
+            items.append(
+                systemTodo(u"approvals"_s, u"处理待审批事项 %1 项"_s.arg(pending), u"medium"_s));
     }
     return items;
 }
@@ -100,8 +97,8 @@ ApiResponse summary(ServiceContext& ctx, const ApiRequest& request) {
     int limit = request.queryValue(u"limit"_s).toInt(&ok);
     if (!ok || limit <= 0)
         limit = kDefaultRankingLimit;
-    return ApiResponse::ok(
-        dashboardSummary(ctx.database(), readScope(ctx, request), std::min(limit, kMaxRankingLimit)));
+    return ApiResponse::ok(dashboardSummary(ctx.database(), readScope(ctx, request),
+                                            std::min(limit, kMaxRankingLimit)));
 }
 
 }  // namespace

@@ -30,8 +30,8 @@ const QList<TodoSeed>& todoSeeds() {
     static const QList<TodoSeed> seeds = {
         {0, u"09:30"_s, u"回访上周出团客户"_s, u"电话确认行程体验并记录满意度"_s, u"high"_s, false},
         {0, QString(), u"整理本周报名名单"_s, QString(), u"medium"_s, false},
-        {1, u"14:00"_s, u"确认地接用车安排"_s, u"核对车型、司机联系方式与接站时间"_s,
-         u"urgent"_s, false},
+        {1, u"14:00"_s, u"确认地接用车安排"_s, u"核对车型、司机联系方式与接站时间"_s, u"urgent"_s,
+         false},
         {2, QString(), u"提交合同归档"_s, u"上周签约的三份合同扫描归档"_s, u"low"_s, false},
         {-1, u"16:00"_s, u"发送出团通知书"_s, u"含集合时间、地点与注意事项"_s, u"medium"_s, true},
         {5, u"10:00"_s, u"准备说明会物料"_s, u"宣传单页与报名表各五十份"_s, u"medium"_s, false},
@@ -81,17 +81,16 @@ void seedWorkbench(SeedContext& seed) {
             const QString due = item.time.isEmpty() ? day : day + u'T' + item.time + u":00"_s;
             seed.database.run(u"INSERT INTO workbench_todos VALUES (?, ?, ?, ?, ?, ?, ?)"_s,
                               {QUuid::createUuid().toString(QUuid::WithoutBraces), userId,
-                               item.title, item.description.isNull() ? u""_s : item.description, due,
-                               item.priority,
-                               item.completed ? 1 : 0});
+                               item.title, item.description.isNull() ? u""_s : item.description,
+                               due, item.priority, item.completed ? 1 : 0});
         }
         seed.database.run(u"INSERT OR REPLACE INTO workbench_targets VALUES (?, ?)"_s,
                           {u"user:"_s + userId, qint64(150'000) * 100});
     }
     for (const QJsonObject& store : seed.records.all(collection_names::stores())) {
-        seed.database.run(u"INSERT OR REPLACE INTO workbench_targets VALUES (?, ?)"_s,
-                          {u"store:"_s + store.value(u"id"_s).toString(),
-                           qint64(600'000) * 100 * seed.scale});
+        seed.database.run(
+            u"INSERT OR REPLACE INTO workbench_targets VALUES (?, ?)"_s,
+            {u"store:"_s + store.value(u"id"_s).toString(), qint64(600'000) * 100 * seed.scale});
     }
     seed.database.run(u"INSERT OR REPLACE INTO workbench_targets VALUES ('enterprise', ?)"_s,
                       {qint64(1'500'000) * 100 * seed.scale});

@@ -30,7 +30,8 @@ QJsonValue get(core::WindowContext& context, const QString& path, core::QueryIte
     return outcome.value.value_or(QJsonValue());
 }
 
-testing::TaskOutcome put(core::WindowContext& context, const QString& path, const QJsonObject& body) {
+testing::TaskOutcome put(core::WindowContext& context, const QString& path,
+                         const QJsonObject& body) {
     core::RequestOptions options;
     options.method = QByteArrayLiteral("PUT");
     options.body = core::jsonBody(body);
@@ -42,9 +43,9 @@ qint64 confirmedIncomeFen(core::WindowContext& context, const QString& start, co
                           const QString& storeName = {}) {
     qint64 fen = 0;
     for (int page = 1; page < 1000; ++page) {
-        core::QueryItems query{{u"status"_s, u"confirmed"_s}, {u"type"_s, u"income"_s},
-                               {u"start_date"_s, start}, {u"end_date"_s, end},
-                               {u"page"_s, page}, {u"per_page"_s, 100}};
+        core::QueryItems query{
+            {u"status"_s, u"confirmed"_s}, {u"type"_s, u"income"_s}, {u"start_date"_s, start},
+            {u"end_date"_s, end},          {u"page"_s, page},        {u"per_page"_s, 100}};
         if (!storeName.isEmpty())
             query.append({u"store_name"_s, storeName});
         const QJsonArray rows = get(context, u"financial-records"_s, query)[u"data"_s].toArray();
@@ -60,11 +61,14 @@ qint64 fenOf(const QJsonValue& value) {
     return std::llround(value.toDouble() * 100);
 }
 
-QByteArray recordsPage(int from, int count, std::optional<int> total, std::optional<int> currentPage) {
+QByteArray recordsPage(int from, int count, std::optional<int> total,
+                       std::optional<int> currentPage) {
     QJsonArray rows;
     for (int i = from; i < from + count; ++i)
-        rows.append(QJsonObject{{u"id"_s, u"r%1"_s.arg(i)}, {u"type"_s, u"income"_s},
-                                {u"amount"_s, 10}, {u"status"_s, u"confirmed"_s},
+        rows.append(QJsonObject{{u"id"_s, u"r%1"_s.arg(i)},
+                                {u"type"_s, u"income"_s},
+                                {u"amount"_s, 10},
+                                {u"status"_s, u"confirmed"_s},
                                 {u"record_date"_s, u"2026-12-01"_s}});
     QJsonObject data{{u"data"_s, rows}};
     if (total)
@@ -110,18 +114,21 @@ void WorkbenchFlowTest::dashboardAgreesWithLinkedLists() {
     const QDate today = core::todayInShanghai();
     const QString start = today.addDays(-60).toString(Qt::ISODate);
     const QString end = today.toString(Qt::ISODate);
-    const QJsonObject summary =
-        get(admin, u"statistics/dashboard-summary"_s,
-            {{u"start_date"_s, start}, {u"end_date"_s, end}, {u"ranking_period"_s, u"range"_s},
-             {u"limit"_s, 20}})
-            .toObject();
+    const QJsonObject summary = get(admin, u"statistics/dashboard-summary"_s,
+                                    {{u"start_date"_s, start},
+                                     {u"end_date"_s, end},
+                                     {u"ranking_period"_s, u"range"_s},
+                                     {u"limit"_s, 20}})
+                                    .toObject();
     const QJsonObject sales = summary[u"sales_summary"_s][u"summary"_s].toObject();
     QVERIFY(sales[u"total_order_count"_s].toInt() > 0);
 
     // The order card opens the order list with the workbench's period: the same count.
     const QJsonObject orders = get(admin, u"orders"_s,
-                                   {{u"page"_s, 1}, {u"per_page"_s, 1},
-                                    {u"wb_start_date"_s, start}, {u"wb_end_date"_s, end}})
+                                   {{u"page"_s, 1},
+                                    {u"per_page"_s, 1},
+                                    {u"wb_start_date"_s, start},
+                                    {u"wb_end_date"_s, end}})
                                    .toObject();
     QCOMPARE(orders[u"total"_s].toInt(), sales[u"total_order_count"_s].toInt());
     // The income card opens the confirmed income of the ledger: the same sum.
@@ -133,7 +140,8 @@ void WorkbenchFlowTest::dashboardAgreesWithLinkedLists() {
     const QJsonArray ranking = summary[u"employee_ranking"_s].toArray();
     QVERIFY(!ranking.isEmpty());
     for (qsizetype i = 1; i < ranking.size(); ++i)
-        QVERIFY(ranking[i - 1][u"total_amount"_s].toDouble() >= ranking[i][u"total_amount"_s].toDouble());
+        QVERIFY(ranking[i - 1][u"total_amount"_s].toDouble() >=
+                ranking[i][u"total_amount"_s].toDouble());
     QVERIFY(summary[u"overview"_s][u"monthly_target"_s].toDouble() > 0);
 }
 
@@ -151,7 +159,8 @@ void WorkbenchFlowTest::financeOverviewFollowsTheStore() {
     for (const QJsonValue& store : stores) {
         const QJsonObject one = get(admin, u"statistics/finance/overview"_s,
                                     {{u"store_id"_s, store[u"store_id"_s].toString()},
-                                     {u"start_date"_s, start}, {u"end_date"_s, end}})
+                                     {u"start_date"_s, start},
+                                     {u"end_date"_s, end}})
                                     .toObject();
         QCOMPARE(fenOf(one[u"confirmed_income"_s]),
                  confirmedIncomeFen(admin, start, end, store[u"store_name"_s].toString()));
@@ -195,7 +204,8 @@ void WorkbenchFlowTest::unknownStoreIsRefused() {
 void WorkbenchFlowTest::todosAreTickedOneByOne() {
     core::WindowContext& admin = m_admin->main();
     const QList<TodoItem> todos = todoItems(get(admin, u"todos"_s));
-    const auto system = std::find_if(todos.cbegin(), todos.cend(), [](const TodoItem& t) { return t.readonly; });
+    const auto system =
+        std::find_if(todos.cbegin(), todos.cend(), [](const TodoItem& t) { return t.readonly; });
     QVERIFY2(system != todos.cend(), "the administrator has read-only system items");
     const auto own = std::find_if(todos.cbegin(), todos.cend(),
                                   [](const TodoItem& t) { return !t.readonly && !t.completed; });
@@ -260,8 +270,8 @@ void WorkbenchFlowTest::loaderFetchesEachType() {
 }
 
 void WorkbenchFlowTest::exportCountsItsOwnPages_data() {
-    QTest::addColumn<int>("total");         // -1: the service sends none
-    QTest::addColumn<int>("currentPage");   // -1: omitted; else repeated on every page
+    QTest::addColumn<int>("total");        // -1: the service sends none
+    QTest::addColumn<int>("currentPage");  // -1: omitted; else repeated on every page
     QTest::addColumn<int>("expectedRows");
     QTest::addColumn<int>("expectedRequests");
     QTest::newRow("current_page omitted") << 250 << -1 << 250 << 3;
@@ -282,11 +292,13 @@ void WorkbenchFlowTest::exportCountsItsOwnPages() {
     const std::optional<int> sentPage =
         currentPage >= 0 ? std::optional<int>(currentPage) : std::nullopt;
     server.enqueue(testing::ScriptedResponse::json(200, recordsPage(0, 100, sentTotal, sentPage)));
-    server.enqueue(testing::ScriptedResponse::json(200, recordsPage(100, 100, sentTotal, sentPage)));
+    server.enqueue(
+        testing::ScriptedResponse::json(200, recordsPage(100, 100, sentTotal, sentPage)));
     server.enqueue(testing::ScriptedResponse::json(200, recordsPage(200, 50, sentTotal, sentPage)));
-    server.setDefaultResponse(testing::ScriptedResponse::json(200, recordsPage(0, 0, sentTotal, sentPage)));
-    core::WindowContext context(u"main"_s, core::ApiConfig::fromSettings(server.apiBase(), QString()),
-                                nullptr);
+    server.setDefaultResponse(
+        testing::ScriptedResponse::json(200, recordsPage(0, 0, sentTotal, sentPage)));
+    core::WindowContext context(
+        u"main"_s, core::ApiConfig::fromSettings(server.apiBase(), QString()), nullptr);
     WorkbenchRequest request;
     request.type = WorkbenchType::Finance;
     request.status = u"confirmed"_s;
@@ -304,11 +316,12 @@ void WorkbenchFlowTest::exportCountsItsOwnPages() {
 }
 
 void WorkbenchFlowTest::exportRows() {
-    const QJsonObject record = QJsonDocument::fromJson(
-        R"({"id": "r1", "type": "expense", "record_date": "2026-12-01 10:00:00", "amount": 12.5,
+    const QJsonObject record =
+        QJsonDocument::fromJson(
+            R"({"id": "r1", "type": "expense", "record_date": "2026-12-01 10:00:00", "amount": 12.5,
             "category_name": "=地接付款", "order_no": "XY1", "counterparty": "大理地接",
             "payment_method": "bank_transfer", "ticket_no": "HD1", "status": "voided", "remark": "备注"})")
-                                   .object();
+            .object();
     const QList<modules::CsvRow> rows = financeFlowCsvRows({record});
     QCOMPARE(rows.size(), 2);
     QCOMPARE(rows.first().size(), 12);

@@ -3,10 +3,13 @@
 // store chosen, cards, quick actions and to-dos work through the screen reader's actions, and
 // the administrator's dashboard draws its trend, gauge and ranking.
 #include "client/app/areas/install_areas.h"
+#include "client/core/common/dates.h"
 #include "client/ui/accessibility_check.h"
 #include "client/ui/data_table.h"
+#include "client/ui/inputs.h"
 #include "client/ui/search_box.h"
 #include "client/ui/toast.h"
+#include "client/ui/value_tabs.h"
 #include "client/workbench/admin_workbench_dashboard.h"
 #include "client/workbench/employee_schedule_calendar.h"
 #include "client/workbench/metric_card_button.h"
@@ -19,7 +22,10 @@
 #include <QChart>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 
 using namespace Qt::StringLiterals;
 using namespace xianyue;
@@ -66,11 +72,17 @@ private:
         if (!m_program->start(account))
             return nullptr;
         m_program->mainWindow->resize(1480, 900);
+        // The login form sends the user on; signed in from here, the test goes to the workbench,
+        // which the guard turns into the user's own.
+        if (!testing::finish(m_program->root->router().push(u"/workbench"_s)).finished)
+            return nullptr;
         WorkbenchView* view = nullptr;
-        QTest::qWaitFor([&] {
-            view = m_program->mainWindow->findChild<WorkbenchView*>();
-            return view && view->isLoaded();
-        }, 20000);
+        (void)QTest::qWaitFor(
+            [&] {
+                view = m_program->mainWindow->findChild<WorkbenchView*>();
+                return view && view->isLoaded();
+            },
+            20000);
         return view && view->isLoaded() ? view : nullptr;
     }
 
@@ -83,7 +95,8 @@ void WorkbenchPagesTest::everyRoleLandsOnItsOwnWorkbench_data() {
     QTest::addColumn<int>("type");
     QTest::newRow("admin") << u"admin"_s << u"/workbench/admin"_s << int(WorkbenchType::Admin);
     QTest::newRow("manager") << u"manager"_s << u"/workbench/store"_s << int(WorkbenchType::Store);
-    QTest::newRow("finance") << u"finance"_s << u"/workbench/finance"_s << int(WorkbenchType::Finance);
+    QTest::newRow("finance") << u"finance"_s << u"/workbench/finance"_s
+                             << int(WorkbenchType::Finance);
     QTest::newRow("staff") << u"staff"_s << u"/workbench"_s << int(WorkbenchType::Employee);
 }
 
@@ -142,23 +155,31 @@ void WorkbenchPagesTest::cardsAndQuickActionsOpenTheirPages() {
     QCOMPARE(router.current().query.value(u"workbench_context"_s), u"finance-records"_s);
     QCOMPARE(router.current().query.value(u"record_type"_s), u"income"_s);
     QCOMPARE(router.current().query.value(u"status"_s), u"confirmed"_s);
-    QCOMPARE(router.current().query.value(u"end_date"_s), core::todayInShanghai().toString(Qt::ISODate));
+    QCOMPARE(router.current().query.value(u"end_date"_s),
+             core::todayInShanghai().toString(Qt::ISODate));
 
     // Back on the workbench, each quick action opens its page, or waits disabled for it.
     QVERIFY(testing::finish(router.push(u"/workbench/finance"_s)).finished);
     QTRY_VERIFY((view = m_program->mainWindow->findChild<WorkbenchView*>()) && view->isLoaded());
-    for (QPushButton* button : view->quickActionButtons()) {
-        if (button->text() == u"导出流水")
+    const QStringList labels = workbenchConfig(WorkbenchType::Finance).quickActions;
+    for (const QString& label : labels) {
+        if (label == u"导出流水")
             continue;
+        QPushButton* button = nullptr;
+        for (QPushButton* candidate : view->quickActionButtons()) {
+            if (candidate->text() == label)
+                button = candidate;
+        }
+        QVERIFY(button);
         if (!button->isEnabled()) {
-            QCOMPARE(button->toolTip(), u"「%1」将在后续版本开放"_s.arg(button->text()));
+            QCOMPARE(button->toolTip(), u"「%1」将在后续版本开放"_s.arg(label));
             continue;
         }
-        const QString expected = actionRoute(button->text());
         press(button, QAccessibleActionInterface::pressAction());
-        QTRY_COMPARE(router.current().path, expected);
+        QTRY_COMPARE(router.current().path, actionRoute(label));
         QVERIFY(testing::finish(router.push(u"/workbench/finance"_s)).finished);
-        QTRY_VERIFY((view = m_program->mainWindow->findChild<WorkbenchView*>()) && view->isLoaded());
+        QTRY_VERIFY((view = m_program->mainWindow->findChild<WorkbenchView*>()) &&
+                    view->isLoaded());
     }
     view->triggerAction(u"不存在的入口"_s);
     QTRY_VERIFY(toastTexts(view).contains(u"暂未找到“不存在的入口”对应的业务入口"_s));
@@ -178,8 +199,8 @@ void WorkbenchPagesTest::readOnlyTodoRefusesAndOwnTodoIsTicked() {
     }
     QVERIFY(system && own);
     press(system, QAccessibleActionInterface::toggleAction());
-    QVERIFY(!system->isChecked());
     QTRY_VERIFY(toastTexts(view).contains(u"系统待办不支持手动完成"_s));
+    QVERIFY(!system->isChecked());
 
     const QString ownId = own->property("todoId").toString();
     QSignalSpy updated(view, &WorkbenchView::todoUpdated);
@@ -209,8 +230,10 @@ void WorkbenchPagesTest::adminDashboardDrawsTrendGaugeAndRanking() {
     QVERIFY(dashboard);
     const QDate today = core::todayInShanghai();
     QCOMPARE(dashboard->range(), adminDefaultRange(today));
-    QCOMPARE(dashboard->rangeText(), u"当前统计范围：%1 至 %2"_s.arg(
-        QDate(today.year(), today.month(), 1).toString(Qt::ISODate), today.toString(Qt::ISODate)));
+    QCOMPARE(
+        dashboard->rangeText(),
+        u"当前统计范围：%1 至 %2"_s.arg(QDate(today.year(), today.month(), 1).toString(Qt::ISODate),
+                                        today.toString(Qt::ISODate)));
     QTRY_COMPARE(dashboard->trendChart()->series().size(), 2);
     QVERIFY(dashboard->trendEmptyText().isEmpty());
     QCOMPARE(dashboard->gaugeChart()->series().size(), 1);
@@ -221,7 +244,10 @@ void WorkbenchPagesTest::adminDashboardDrawsTrendGaugeAndRanking() {
 
     // A wider range reloads the figures for it.
     QSignalSpy loaded(view, &WorkbenchView::loaded);
-    dashboard->rangeInput()->setRange(today.addMonths(-3).toString(Qt::ISODate), today.toString(Qt::ISODate));
+    QLineEdit* start = dashboard->rangeInput()->startInput();
+    start->setFocus();
+    start->setText(today.addMonths(-3).toString(Qt::ISODate));
+    QTest::keyClick(start, Qt::Key_Return);
     QTRY_VERIFY(!loaded.isEmpty());
     QCOMPARE(view->currentRequest().range.start, today.addMonths(-3));
 
@@ -242,9 +268,10 @@ void WorkbenchPagesTest::employeeCalendarShowsTheMonth() {
     QVERIFY(reference.isValid());
     QVERIFY(calendar->countText().endsWith(u"项安排"_s));
     press(calendar->nextButton(), QAccessibleActionInterface::pressAction());
-    QCOMPARE(calendar->shownMonth(), QDate(reference.year(), reference.month(), 1).addMonths(1));
+    QTRY_COMPARE(calendar->shownMonth(),
+                 QDate(reference.year(), reference.month(), 1).addMonths(1));
     press(calendar->currentButton(), QAccessibleActionInterface::pressAction());
-    QCOMPARE(calendar->shownMonth(), QDate(reference.year(), reference.month(), 1));
+    QTRY_COMPARE(calendar->shownMonth(), QDate(reference.year(), reference.month(), 1));
     QCOMPARE(calendar->selectedDay(), reference);
     // Arrow keys move the selected day.
     calendar->grid()->setFocus();

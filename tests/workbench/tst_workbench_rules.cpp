@@ -75,14 +75,20 @@ void WorkbenchRulesTest::ranges_data() {
     QTest::addColumn<QDate>("today");
     QTest::addColumn<QDate>("start");
     QTest::addColumn<QDate>("end");
-    QTest::newRow("today") << RangeKind::Today << day("2026-12-16") << day("2026-12-16") << day("2026-12-16");
-    QTest::newRow("week, Wednesday") << RangeKind::Week << day("2026-12-16") << day("2026-12-14") << day("2026-12-16");
+    QTest::newRow("today") << RangeKind::Today << day("2026-12-16") << day("2026-12-16")
+                           << day("2026-12-16");
+    QTest::newRow("week, Wednesday")
+        << RangeKind::Week << day("2026-12-16") << day("2026-12-14") << day("2026-12-16");
     QTest::newRow("week, Sunday belongs to the week begun six days before")
         << RangeKind::Week << day("2026-12-20") << day("2026-12-14") << day("2026-12-20");
-    QTest::newRow("week, Monday") << RangeKind::Week << day("2026-12-14") << day("2026-12-14") << day("2026-12-14");
-    QTest::newRow("week across a month") << RangeKind::Week << day("2026-11-01") << day("2026-10-26") << day("2026-11-01");
-    QTest::newRow("month on the 1st") << RangeKind::Month << day("2026-12-01") << day("2026-12-01") << day("2026-12-01");
-    QTest::newRow("month") << RangeKind::Month << day("2026-12-16") << day("2026-12-01") << day("2026-12-16");
+    QTest::newRow("week, Monday") << RangeKind::Week << day("2026-12-14") << day("2026-12-14")
+                                  << day("2026-12-14");
+    QTest::newRow("week across a month")
+        << RangeKind::Week << day("2026-11-01") << day("2026-10-26") << day("2026-11-01");
+    QTest::newRow("month on the 1st")
+        << RangeKind::Month << day("2026-12-01") << day("2026-12-01") << day("2026-12-01");
+    QTest::newRow("month") << RangeKind::Month << day("2026-12-16") << day("2026-12-01")
+                           << day("2026-12-16");
 }
 
 void WorkbenchRulesTest::ranges() {
@@ -93,7 +99,8 @@ void WorkbenchRulesTest::ranges() {
     const DayRange range = rangeFor(kind, today);
     QCOMPARE(range.start, start);
     QCOMPARE(range.end, end);
-    QCOMPARE(adminDefaultRange(day("2026-12-20")), (DayRange{day("2026-12-01"), day("2026-12-20")}));
+    QCOMPARE(adminDefaultRange(day("2026-12-20")),
+             (DayRange{day("2026-12-01"), day("2026-12-20")}));
 }
 
 void WorkbenchRulesTest::storeChoice() {
@@ -103,7 +110,8 @@ void WorkbenchRulesTest::storeChoice() {
         {"id": "s2", "name": "滨江店", "sort": 1, "is_current_user_primary": true},
         {"store_id": "s4", "store_name": "停用店", "sort": 0, "status": "disabled"},
         {"store_id": "", "store_name": "无编号", "sort": 0},
-        {"store_id": "s5", "store_name": "", "sort": 0}])").array();
+        {"store_id": "s5", "store_name": "", "sort": 0}])")
+                                  .array();
     const StoreChoices choices = storeChoices(stores);
     QStringList ids;
     for (const StoreOption& store : choices.stores)
@@ -115,7 +123,8 @@ void WorkbenchRulesTest::storeChoice() {
     // Without a primary store of the user's own, the enterprise's leads.
     const QJsonValue enterprise = QJsonDocument::fromJson(R"([
         {"store_id": "s3", "store_name": "西湖店", "sort": 3},
-        {"store_id": "s1", "store_name": "总店", "sort": 9, "is_primary": true}])").array();
+        {"store_id": "s1", "store_name": "总店", "sort": 9, "is_primary": true}])")
+                                      .array();
     QCOMPARE(storeChoices(enterprise).preferredId, u"s1"_s);
     QCOMPARE(allStoresLabel(WorkbenchType::Store), u"全部授权门店"_s);
     QCOMPARE(allStoresLabel(WorkbenchType::Finance), u"全部门店"_s);
@@ -126,12 +135,18 @@ void WorkbenchRulesTest::storeSelectionSurvivesReload_data() {
     QTest::addColumn<QString>("previous");
     QTest::addColumn<bool>("firstLoad");
     QTest::addColumn<QString>("kept");
-    QTest::newRow("store type preselects the primary store") << WorkbenchType::Store << QString() << true << u"s2"_s;
-    QTest::newRow("other types start with all") << WorkbenchType::Finance << QString() << true << QString();
-    QTest::newRow("a store still offered stays") << WorkbenchType::Finance << u"s3"_s << false << u"s3"_s;
-    QTest::newRow("a vanished store falls back to all") << WorkbenchType::Finance << u"gone"_s << false << QString();
-    QTest::newRow("store type falls back to the primary store") << WorkbenchType::Store << u"gone"_s << false << u"s2"_s;
-    QTest::newRow("store type keeps all when chosen") << WorkbenchType::Store << QString() << false << QString();
+    QTest::newRow("store type preselects the primary store")
+        << WorkbenchType::Store << QString() << true << u"s2"_s;
+    QTest::newRow("other types start with all")
+        << WorkbenchType::Finance << QString() << true << QString();
+    QTest::newRow("a store still offered stays")
+        << WorkbenchType::Finance << u"s3"_s << false << u"s3"_s;
+    QTest::newRow("a vanished store falls back to all")
+        << WorkbenchType::Finance << u"gone"_s << false << QString();
+    QTest::newRow("store type falls back to the primary store")
+        << WorkbenchType::Store << u"gone"_s << false << u"s2"_s;
+    QTest::newRow("store type keeps all when chosen")
+        << WorkbenchType::Store << QString() << false << QString();
 }
 
 void WorkbenchRulesTest::storeSelectionSurvivesReload() {
@@ -173,20 +188,18 @@ void WorkbenchRulesTest::cardMatrix_data() {
                        u"待跟进客户|9|位|待确认 3 单|需处理"_s,
                        u"待退款事项|0|笔|逾期回款节点 1 个|正常"_s}
         << QList<T>{T::Income, T::Orders, T::CustomerFollowUps, T::Refunds};
-    QTest::newRow("finance")
-        << WorkbenchType::Finance << RangeKind::Week
-        << QStringList{u"已确认收入|¥98,000||待收 ¥12,000|正常"_s,
-                       u"已确认支出|¥30,000||未付 ¥4,000|正常"_s,
-                       u"毛利|-¥1,500||优惠成本 ¥300|正常"_s,
-                       u"风险事项|6|项|待退款 3 笔|需处理"_s}
-        << QList<T>{T::Income, T::Expenses, T::OperatingReport, T::Refunds};
-    QTest::newRow("store, month")
-        << WorkbenchType::Store << RangeKind::Month
-        << QStringList{u"本月订单|42|单|按已确认收款统计|正常"_s,
-                       u"本月业绩|¥250,000||订单金额 ¥380,000|正常"_s,
-                       u"待处理退款|0|项|待收尾款 11 单|正常"_s,
-                       u"回款提醒|7|项|待收 ¥64,000|需处理"_s}
-        << QList<T>{T::Orders, T::Income, T::Refunds, T::Receivables};
+    QTest::newRow("finance") << WorkbenchType::Finance << RangeKind::Week
+                             << QStringList{u"已确认收入|¥98,000||待收 ¥12,000|正常"_s,
+                                            u"已确认支出|¥30,000||未付 ¥4,000|正常"_s,
+                                            u"毛利|-¥1,500||优惠成本 ¥300|正常"_s,
+                                            u"风险事项|6|项|待退款 3 笔|需处理"_s}
+                             << QList<T>{T::Income, T::Expenses, T::OperatingReport, T::Refunds};
+    QTest::newRow("store, month") << WorkbenchType::Store << RangeKind::Month
+                                  << QStringList{u"本月订单|42|单|按已确认收款统计|正常"_s,
+                                                 u"本月业绩|¥250,000||订单金额 ¥380,000|正常"_s,
+                                                 u"待处理退款|0|项|待收尾款 11 单|正常"_s,
+                                                 u"回款提醒|7|项|待收 ¥64,000|需处理"_s}
+                                  << QList<T>{T::Orders, T::Income, T::Refunds, T::Receivables};
 }
 
 void WorkbenchRulesTest::cardMatrix() {
@@ -198,8 +211,9 @@ void WorkbenchRulesTest::cardMatrix() {
     QCOMPARE(made.size(), cards.size());
     for (qsizetype i = 0; i < made.size(); ++i) {
         const MetricCard& card = made.at(i);
-        QCOMPARE(QStringList({card.label, card.value, card.unit, card.foot, card.badge()}).join(u'|'),
-                 cards.at(i));
+        QCOMPARE(
+            QStringList({card.label, card.value, card.unit, card.foot, card.badge()}).join(u'|'),
+            cards.at(i));
         QCOMPARE(card.target, targets.at(i));
     }
     if (type == WorkbenchType::Finance)
@@ -209,9 +223,12 @@ void WorkbenchRulesTest::cardMatrix() {
 }
 
 void WorkbenchRulesTest::metricLines() {
-    QCOMPARE(metricLine(WorkbenchType::Finance, RangeKind::Week, true), u"财务汇总已同步，流水按本周筛选"_s);
-    QCOMPARE(metricLine(WorkbenchType::Store, RangeKind::Today, true), u"今日本店经营数据已按门店权限同步"_s);
-    QCOMPARE(metricLine(WorkbenchType::Employee, RangeKind::Today, false), u"正在同步个人运营数据"_s);
+    QCOMPARE(metricLine(WorkbenchType::Finance, RangeKind::Week, true),
+             u"财务汇总已同步，流水按本周筛选"_s);
+    QCOMPARE(metricLine(WorkbenchType::Store, RangeKind::Today, true),
+             u"今日本店经营数据已按门店权限同步"_s);
+    QCOMPARE(metricLine(WorkbenchType::Employee, RangeKind::Today, false),
+             u"正在同步个人运营数据"_s);
 }
 
 void WorkbenchRulesTest::rankingRates_data() {
@@ -228,8 +245,11 @@ void WorkbenchRulesTest::rankingRates_data() {
 void WorkbenchRulesTest::rankingRates() {
     QFETCH(double, rate);
     QFETCH(QString, status);
-    QJsonObject entry{{u"employee_name"_s, u"许知夏"_s}, {u"conversion_rate"_s, rate},
-                      {u"order_count"_s, 4}, {u"paid_amount"_s, 12345.6}, {u"total_amount"_s, 20000}};
+    QJsonObject entry{{u"employee_name"_s, u"许知夏"_s},
+                      {u"conversion_rate"_s, rate},
+                      {u"order_count"_s, 4},
+                      {u"paid_amount"_s, 12345.6},
+                      {u"total_amount"_s, 20000}};
     const BoardRow row = rankingRow(entry);
     QCOMPARE(row.statusLabel.text, status);
     QCOMPARE(row.subtitle, u"4 单 · 已回款 ¥12,346"_s);
@@ -265,10 +285,12 @@ void WorkbenchRulesTest::trendKeepsLastFourteenPeriods() {
     QJsonArray trend;
     for (int month = 1; month <= 12; ++month)
         trend.append(QJsonObject{{u"period"_s, u"2025-%1"_s.arg(month, 2, 10, QChar(u'0'))},
-                                 {u"total_amount"_s, month * 1000}, {u"paid_amount"_s, month * 500}});
+                                 {u"total_amount"_s, month * 1000},
+                                 {u"paid_amount"_s, month * 500}});
     for (int month = 1; month <= 4; ++month)
         trend.append(QJsonObject{{u"period"_s, u"2026-%1"_s.arg(month, 2, 10, QChar(u'0'))},
-                                 {u"total_amount"_s, 1}, {u"paid_amount"_s, 2}});
+                                 {u"total_amount"_s, 1},
+                                 {u"paid_amount"_s, 2}});
     const QJsonObject summary{{u"sales_performance"_s, QJsonObject{{u"trend"_s, trend}}}};
     const QList<TrendPoint> points = trendPoints(summary);
     QCOMPARE(points.size(), 14);
@@ -283,7 +305,8 @@ void WorkbenchRulesTest::scheduleEntries() {
         {"id": "a", "title": "回访", "due_date": "2026-12-16T09:30:00", "priority": "high"},
         {"id": "b", "title": "整理名单", "due_date": "2026-12-16", "completed": true},
         {"id": "c", "title": "复核流水", "due_date": "2026-12-15", "readonly": true},
-        {"id": "d", "title": "无日期"}]})").object());
+        {"id": "d", "title": "无日期"}]})")
+                                                .object());
     const QList<ScheduleEntry> entries = xianyue::workbench::scheduleEntries(todos);
     QCOMPARE(entries.size(), 3);
     QCOMPARE(entries.at(0).title, u"复核流水"_s);
@@ -315,14 +338,16 @@ void WorkbenchRulesTest::reminders() {
     QStringList texts;
     for (const Reminder& reminder : employeeReminders(tasks, {}))
         texts.append(reminder.title + u'|' + reminder.detail);
-    QCOMPARE(texts, (QStringList{u"王建华待跟进|下次跟进日期：2026-12-20"_s,
-                                 u"李秀英待跟进|请及时补充跟进记录"_s,
-                                 u"张志强生日提醒|生日：1980-12-18"_s, u"刘美玲重点回访|请安排重点回访"_s}));
+    QCOMPARE(texts,
+             (QStringList{
+                 u"王建华待跟进|下次跟进日期：2026-12-20"_s, u"李秀英待跟进|请及时补充跟进记录"_s,
+                 u"张志强生日提醒|生日：1980-12-18"_s, u"刘美玲重点回访|请安排重点回访"_s}));
     const QList<Reminder> store = summaryReminders(demoFigures().summary);
     QCOMPARE(store.size(), 3);
     QCOMPARE(store.at(0).detail, u"当前共有 9 项待处理"_s);
     QCOMPARE(store.at(2).detail, u"云南大理六日游 · 8 单"_s);
-    QCOMPARE(financeReminders(demoFigures().financeOverview).at(2).detail, u"亏损团期 1 个，风险团期 2 个"_s);
+    QCOMPARE(financeReminders(demoFigures().financeOverview).at(2).detail,
+             u"亏损团期 1 个，风险团期 2 个"_s);
 }
 
 void WorkbenchRulesTest::financeRows() {
@@ -345,8 +370,11 @@ void WorkbenchRulesTest::actions() {
     QVERIFY(isKnownAction(u"导出流水"_s));
     QVERIFY(!isKnownAction(u"随便看看"_s));
 
-    LinkContext context{WorkbenchType::Store, {day("2026-12-14"), day("2026-12-16")}, u"s1"_s,
-                        u"总店"_s, day("2026-12-16")};
+    LinkContext context{WorkbenchType::Store,
+                        {day("2026-12-14"), day("2026-12-16")},
+                        u"s1"_s,
+                        u"总店"_s,
+                        day("2026-12-16")};
     const WorkbenchLink orders = linkFor(LinkTarget::Orders, context, u"pending"_s);
     QCOMPARE(orders.address(),
              u"/orders?workbench_context=orders&start_date=2026-12-14&end_date=2026-12-16"
