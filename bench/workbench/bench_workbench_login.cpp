@@ -148,9 +148,6 @@ int main(int argc, char* argv[]) {
     for (const QString& account : {u"admin"_s, u"manager"_s, u"finance"_s, u"staff"_s}) {
         QList<double> timings;
         for (int run = 0; run < runs + 1; ++run) {
-            app::AppShell shell(context, router);
-            shell.resize(1368, 824);
-            shell.show();
             QElapsedTimer timer;
             timer.start();
             try {
@@ -159,17 +156,27 @@ int main(int argc, char* argv[]) {
                 std::fprintf(stderr, "login of %s failed\n", qPrintable(account));
                 return 2;
             }
-            // What the login form does once signed in.
-            QCoro::waitFor(router.push(u"/workbench"_s));
-            workbench::WorkbenchView* view = waitForWorkbench(&shell);
-            if (!view) {
-                std::fprintf(stderr, "the workbench of %s did not load\n", qPrintable(account));
-                return 2;
+            if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+                std::fprintf(stderr, "%s run %d signed in\n", qPrintable(account), run);
+            {
+                // The shell the signed-in window shows, sent to the workbench as the login
+                // form does.
+                app::AppShell shell(context, router);
+                shell.resize(1368, 824);
+                shell.show();
+                QCoro::waitFor(router.push(u"/workbench"_s));
+                workbench::WorkbenchView* view = waitForWorkbench(&shell);
+                if (!view) {
+                    std::fprintf(stderr, "the workbench of %s did not load\n", qPrintable(account));
+                    return 2;
+                }
+                shell.repaint();
+                const double elapsed = timer.nsecsElapsed() / 1e6;
+                if (run > 0)  // the first run warms the caches
+                    timings.append(elapsed);
             }
-            shell.repaint();
-            const double elapsed = timer.nsecsElapsed() / 1e6;
-            if (run > 0)  // the first run warms the caches
-                timings.append(elapsed);
+            if (qEnvironmentVariableIsSet("BENCH_TRACE"))
+                std::fprintf(stderr, "%s run %d painted\n", qPrintable(account), run);
             QCoro::waitFor(session.logout());
         }
         const double value = median(timings);
