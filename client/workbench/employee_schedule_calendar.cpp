@@ -120,7 +120,7 @@ QSize ScheduleMonthGrid::sizeHint() const {
 }
 
 QSize ScheduleMonthGrid::minimumSizeHint() const {
-    return {420, kHeaderHeight + kWeeks * 64};
+    return {350, kHeaderHeight + kWeeks * 64};
 }
 
 void ScheduleMonthGrid::paintEvent(QPaintEvent*) {
@@ -234,6 +234,7 @@ EmployeeScheduleCalendar::EmployeeScheduleCalendar(QWidget* parent) : QWidget(pa
     m_heading->setObjectName(u"sectionTitle"_s);
     auto* line = new QLabel(u"出团、客户跟进与交付节点统一排期"_s, monthCard);
     line->setObjectName(u"hint"_s);
+    line->setWordWrap(true);
     titles->addWidget(m_heading);
     titles->addWidget(line);
     head->addLayout(titles, 1);
@@ -254,7 +255,7 @@ EmployeeScheduleCalendar::EmployeeScheduleCalendar(QWidget* parent) : QWidget(pa
 
     auto* dayCard = new QFrame(this);
     dayCard->setObjectName(u"card"_s);
-    dayCard->setFixedWidth(240);
+    dayCard->setFixedWidth(220);
     auto* dayLayout = new QVBoxLayout(dayCard);
     dayLayout->setContentsMargins(16, 16, 16, 16);
     dayLayout->setSpacing(8);

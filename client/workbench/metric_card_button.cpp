@@ -96,7 +96,7 @@ QSize MetricCardButton::sizeHint() const {
 }
 
 QSize MetricCardButton::minimumSizeHint() const {
-    return {160, layout()->sizeHint().height()};
+    return {120, layout()->sizeHint().height()};
 }
 
 }  // namespace xianyue::workbench

@@ -33,7 +33,7 @@ using namespace Qt::StringLiterals;
 namespace xianyue::workbench {
 namespace {
 
-constexpr int kSideWidth = 300;
+constexpr int kSideWidth = 280;
 constexpr int kMaxReminders = 4;
 
 QString messageOr(const core::ApiRequestError& error, const QString& fallback) {
@@ -179,7 +179,10 @@ QWidget* WorkbenchView::buildHeader() {
     m_search = new ui::SearchBox(header);
     m_search->setPlaceholderText(m_config.searchPlaceholder);
     m_search->setAccessibleName(m_config.searchPlaceholder);
-    m_search->setFixedWidth(280);
+    // At 150 % the header gives way before the page would scroll sideways.
+    m_search->setMinimumWidth(160);
+    m_search->setMaximumWidth(280);
+    m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     layout->addWidget(m_search);
     m_primary = new QPushButton(m_config.primaryAction, header);
     m_primary->setProperty("variant", u"primary"_s);
@@ -208,7 +211,7 @@ QWidget* WorkbenchView::buildChoices() {
     auto* storeLabel = new QLabel(u"门店"_s, bar);
     m_store = new QComboBox(bar);
     m_store->setAccessibleName(u"门店"_s);
-    m_store->setMinimumWidth(200);
+    m_store->setMinimumWidth(160);
     m_store->addItem(allStoresLabel(m_type), QString());
     storeLabel->setBuddy(m_store);
     layout->addWidget(storeLabel);
