@@ -10,6 +10,8 @@ packages=(
     g++-mingw-w64-x86-64-posix
     # Qt 6 and the libraries the program links
     qt6-base-dev qt6-base-dev-tools qt6-svg-dev qt6-charts-dev qt6-httpserver-dev
+    # Qt Charts (the workbench dashboards) needs the OpenGL module's CMake files
+    libqt6opengl6-dev
     libqt6sql6-sqlite qcoro-qt6-dev libqrencode-dev libquazip1-qt6-dev libsodium-dev
     # the updater tests cross-check signatures with the reference tool
     minisign

@@ -26,6 +26,7 @@
 #include "service/seed/order_seed.h"
 #include "service/seed/tour_seed.h"
 #include "service/service_context.h"
+#include "service/statistics/statistics_routes.h"
 #include "service/stores/store_routes.h"
 #include "service/tours/tour_routes.h"
 #include "service/updates/update_routes.h"
@@ -66,6 +67,7 @@ void registerServiceModules(ServiceContext& context) {
     registerGoodsRoutes(context);
     registerGoodsSupplierRoutes(context);
     registerStoreListRoute(context);
+    registerStatisticsRoutes(context);
 }
 
 }  // namespace xianyue::service

@@ -14,6 +14,7 @@
 #include "client/orders/payment/order_online_payment_window.h"
 #include "client/orders/report/order_operating_report_view.h"
 #include "client/tours/views/tours_install.h"
+#include "client/workbench/workbench_install.h"
 
 namespace xianyue::app {
 namespace {
@@ -39,6 +40,7 @@ void installAreas() {
     office::installOffice();
     marketing::installMarketing();
     goods::installGoods();
+    workbench::installWorkbench();
     setShellSetup(&setUpShell);
 }
 
