@@ -4,7 +4,10 @@
 #include "service/basecost/base_cost_routes.h"
 #include "service/basecost/base_cost_seed.h"
 #include "service/customers/customer_routes.h"
+#include "service/enterprise/employee_routes.h"
+#include "service/enterprise/employee_seed.h"
 #include "service/enterprise/enterprise_routes.h"
+#include "service/enterprise/sales_task_routes.h"
 #include "service/files/file_routes.h"
 #include "service/marketing/marketing_routes.h"
 #include "service/marketing/marketing_seed.h"
@@ -36,6 +39,7 @@ void registerServiceModules(ServiceContext& context) {
     addOfficeSeeders(context.seeds());
     addMarketingSeeders(context.seeds());
     addBaseCostSeeders(context.seeds());
+    addEmployeeSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -48,6 +52,8 @@ void registerServiceModules(ServiceContext& context) {
     registerControlledFileRoutes(context);
     registerSalaryRoutes(context);
     registerEnterpriseRoutes(context);
+    registerEmployeeRoutes(context);
+    registerSalesTaskRoutes(context);
     registerOrderSettlementRoutes(context);
     registerOfficeRoutes(context);
     registerPaymentIntentRoutes(context);

@@ -28,6 +28,9 @@ struct OrderListFilter {
     QString productName;                      // substring
     QString departureId;                      // equal
     QString handlerName;                      // substring
+    QString handlerId;                        // the employee whose name the handler is
+    QString dateFrom;                         // order date from, inclusive
+    QString dateTo;                           // order date to, inclusive
     std::optional<DateRange> departureDates;  // only when both ends are given
     std::optional<DateRange> orderDates;
     // Links from the workbench: each bound applies on its own.
