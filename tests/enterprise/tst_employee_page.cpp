@@ -19,7 +19,9 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QApplication>
 #include <QFile>
+#include <QFocusEvent>
 #include <QJsonArray>
 #include <QLabel>
 #include <QMutex>
@@ -67,8 +69,9 @@ QString loginToken(const QString& apiBase, const QString& username, const QStrin
     core::ApiClient client(core::ApiConfig::fromSettings(apiBase, QString()), &storage);
     core::RequestOptions options;
     options.method = "POST";
-    options.body =
-        core::jsonBody(QJsonObject{{u"username"_s, username}, {u"password"_s, password}});
+    options.body = core::jsonBody(QJsonObject{{u"username"_s, username},
+                                              {u"password"_s, password},
+                                              {u"client_type"_s, u"enterprise_desktop"_s}});
     const auto outcome = testing::finish(client.json(u"users/login"_s, std::move(options)));
     if (outcome.failed || !outcome.value)
         return {};
@@ -165,7 +168,7 @@ void EmployeePageTest::pageListsTheDemoEmployees() {
     const Employee* guide = byName(view, u"陆清和"_s);
     QVERIFY(guide && guide->userId.isEmpty());
     QCOMPARE(moreMenuEntries(view.rights(), *guide).first().key, u"open-account"_s);
-    view.openMoreMenu(int(view.employees().indexOf(*root)));
+    view.openMoreMenu(int(root - view.employees().constData()));
     QTRY_VERIFY(view.moreMenu());
     QStringList entries;
     for (QAction* action : view.moreMenu()->actions()) {
@@ -324,7 +327,7 @@ void EmployeePageTest::formConfirmsOrganisationChangesBeforeSending() {
     QCOMPARE(box->cancelButton()->text(), u"返回修改"_s);
     QCOMPARE(box->confirmButton()->text(), u"确认保存"_s);
     press(box->cancelButton());
-    QTest::qWait(50);
+    QTRY_VERIFY(!window.findChild<ui::ConfirmBox*>());
     QCOMPARE(submitted.count(), 1);
     press(dialog->primaryButton());
     QTRY_VERIFY((box = window.findChild<ui::ConfirmBox*>()) && box->isVisible());
@@ -349,7 +352,9 @@ void EmployeePageTest::formFillsFromTheIdentityNumber() {
     QVERIFY(idCard);
     idCard->setFocus();
     QTest::keyClicks(idCard, u"11010119491231002x"_s);
-    dialog->form()->editor(u"name"_s)->setFocus();
+    // Leaving the field fills what it can.
+    QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(idCard, &leave);
     QTRY_COMPARE(dialog->form()->value(u"birthday"_s).toString(), u"1949-12-31"_s);
     QCOMPARE(dialog->form()->value(u"gender"_s).toString(), u"female"_s);
     QCOMPARE(dialog->form()->value(u"id_card"_s).toString(), u"11010119491231002X"_s);
