@@ -124,8 +124,10 @@ QWidget* EmployeeDetailPanel::buildHeader() {
     row->addLayout(texts, 1);
     const QString status = employeeStatusCode(m_employee);
     const QString account = accountStatusCode(m_employee);
-    row->addWidget(tag(employeeStatusLabel(status), employeeStatusTone(status), header));
-    row->addWidget(tag(accountStatusLabel(account), accountStatusTone(account), header));
+    row->addWidget(tag(employeeStatusLabel(status), employeeStatusTone(status), header), 0,
+                   Qt::AlignTop);
+    row->addWidget(tag(accountStatusLabel(account), accountStatusTone(account), header), 0,
+                   Qt::AlignTop);
     return header;
 }
 
@@ -270,7 +272,9 @@ QCoro::Task<void> EmployeeDetailPanel::loadTasks() {
 void EmployeeDetailPanel::showTasks() {
     m_taskTable->setRowCount(int(m_tasks.size()));
     for (int i = 0; i < m_tasks.size(); ++i) {
-        const SalesTask& task = m_tasks.at(i);
+        SalesTask task = m_tasks.at(i);
+        if (task.productName.isEmpty() && m_page)
+            task.productName = m_page->productName(task.productId);
         const TaskProgress& p = m_progress.at(i);
         m_taskTable->setItem(i, 0, new QTableWidgetItem(task.name));
         m_taskTable->setItem(i, 1, new QTableWidgetItem(taskTargetText(task)));

@@ -70,6 +70,14 @@ modules::FormField taskField(const QString& key, const QString& label, modules::
 
 }  // namespace
 
+QString EmployeeManagementView::productName(const QString& productId) const {
+    for (const NamedOption& product : m_products) {
+        if (product.id == productId && !productId.isEmpty())
+            return product.name;
+    }
+    return {};
+}
+
 void EmployeeManagementView::openDetail(const Employee& employee) {
     if (!m_rights.view && !m_rights.salesStatistics && !m_rights.salesTask) {
         ui::toastWarning(this, u"当前账号暂无查看员工权限"_s);

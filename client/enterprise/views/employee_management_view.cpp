@@ -397,6 +397,7 @@ void EmployeeManagementView::showRows() {
                             m_detail ? m_detail->employee().name : u"-"_s);
     cards.at(3)->setContent(u"本页待完善档案"_s, QString::number(incomplete),
                             u"缺少手机号或身份证号"_s, QString());
+    Q_EMIT rowsShown();
 }
 
 const Employee* EmployeeManagementView::findEmployee(const QString& id) const {

@@ -77,11 +77,17 @@ public:
     bool openTaskForm(const Employee& employee, const std::optional<SalesTask>& task);
     QCoro::Task<void> confirmTaskDeletion(QString employeeId, SalesTask task);
     EnterpriseStore& storeRef() const { return m_store; }
+    // The loaded product list's name of a product, else empty.
+    QString productName(const QString& productId) const;
     // The detail's task actions: "发布销售任务", "编辑销售任务", "删除销售任务".
     QCoro::Task<void> runTaskAction(QString label, QString employeeId);
 
     // Names of the loaded option lists, for the list's cells and the forms.
     const EmployeeFormChoices& choices() const { return m_choices; }
+
+Q_SIGNALS:
+    // A page of employees is on screen.
+    void rowsShown();
 
 private:
     void buildFilters();
