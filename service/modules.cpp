@@ -5,7 +5,10 @@
 #include "service/basecost/base_cost_seed.h"
 #include "service/customers/customer_detail_routes.h"
 #include "service/customers/customer_routes.h"
+#include "service/enterprise/employee_routes.h"
+#include "service/enterprise/employee_seed.h"
 #include "service/enterprise/enterprise_routes.h"
+#include "service/enterprise/sales_task_routes.h"
 #include "service/files/file_routes.h"
 #include "service/marketing/activity_routes.h"
 #include "service/marketing/activity_seed.h"
@@ -45,6 +48,7 @@ void registerServiceModules(ServiceContext& context) {
     addActivitySeeders(context.seeds());
     addBaseCostSeeders(context.seeds());
     addGoodsSeeders(context.seeds());
+    addEmployeeSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -57,6 +61,8 @@ void registerServiceModules(ServiceContext& context) {
     registerControlledFileRoutes(context);
     registerSalaryRoutes(context);
     registerEnterpriseRoutes(context);
+    registerEmployeeRoutes(context);
+    registerSalesTaskRoutes(context);
     registerOrderSettlementRoutes(context);
     registerOfficeRoutes(context);
     registerPaymentIntentRoutes(context);
@@ -66,7 +72,6 @@ void registerServiceModules(ServiceContext& context) {
     registerBaseCostRoutes(context);
     registerGoodsRoutes(context);
     registerGoodsSupplierRoutes(context);
-    registerStoreListRoute(context);
     registerStatisticsRoutes(context);
 }
 

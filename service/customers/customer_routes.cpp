@@ -234,29 +234,6 @@ QJsonObject employeeOf(const QSqlQuery& row) {
             {u"status"_s, row.value(6).toString()}};
 }
 
-ApiResponse listEmployees(ServiceContext& ctx, const ApiRequest& request) {
-    const Paging paging = readPaging(request);
-    const QString status = request.queryValue(u"status"_s).trimmed();
-    const QString where =
-        status.isEmpty() || status == u"all"_s ? QString() : u" WHERE status = ?"_s;
-    QVariantList values;
-    if (!where.isEmpty())
-        values.append(status);
-    QSqlQuery count = ctx.database().run(u"SELECT COUNT(*) FROM users"_s + where, values);
-    PageSlice slice;
-    slice.page = paging.page;
-    slice.perPage = paging.perPage;
-    slice.total = count.next() ? count.value(0).toLongLong() : 0;
-    values << paging.perPage << qint64(paging.page - 1) * paging.perPage;
-    QSqlQuery rows = ctx.database().run(
-        u"SELECT user_id, username, real_name, phone, store_id, employee_id, status FROM users"_s +
-            where + u" ORDER BY created_at, username LIMIT ? OFFSET ?"_s,
-        values);
-    while (rows.next())
-        slice.rows.append(employeeOf(rows));
-    return ApiResponse::page(slice);
-}
-
 ApiResponse ownerCandidates(ServiceContext& ctx, const ApiRequest&) {
     QSqlQuery rows = ctx.database().run(
         u"SELECT user_id, username, real_name, phone, store_id, employee_id, status FROM users"
@@ -308,8 +285,7 @@ void registerCustomerRoutes(ServiceContext& ctx) {
     add(HttpMethod::Post, u"customer-pool/{id}/claim"_s, claimCustomer, {u"customer_pool.claim"_s});
     add(HttpMethod::Post, u"customer-pool/{id}/follow-ups"_s, addFollowUp,
         {u"customer_pool.view"_s, u"customer.follow_up"_s});
-    // Owner choices of the customer forms: any signed-in user may read who can own customers.
-    router.add(HttpMethod::Get, u"employees"_s, bindEndpoint(ctx, listEmployees), needs({}));
+    // Owner choices of the customer forms come from the employee register (GET employees).
     router.add(HttpMethod::Get, u"users/intent-customer-owner-candidates"_s,
                bindEndpoint(ctx, ownerCandidates), needs({}));
     registerCustomerDetailRoutes(ctx);

@@ -12,7 +12,4 @@ void registerGoodsRoutes(ServiceContext& context);
 // digits only).
 void registerGoodsSupplierRoutes(ServiceContext& context);
 
-// GET stores: the stores as a page (`status` optional), read by the goods pages' lookups.
-void registerStoreListRoute(ServiceContext& context);
-
 }  // namespace xianyue::service

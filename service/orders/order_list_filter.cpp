@@ -127,6 +127,9 @@ OrderListFilter readOrderListFilter(const ApiRequest& request) {
     filter.departureId = selectValue(request, u"departure_id"_s);
     filter.handlerName = selectValue(request, u"handler_name"_s);
     filter.activityId = selectValue(request, u"activity_id"_s);
+    filter.handlerId = request.queryValue(u"handler_id"_s).trimmed();
+    filter.dateFrom = request.queryValue(u"date_from"_s).trimmed().left(10);
+    filter.dateTo = request.queryValue(u"date_to"_s).trimmed().left(10);
     filter.departureDates = dateRange(request, u"departure_date_start"_s, u"departure_date_end"_s);
     filter.orderDates = dateRange(request, u"order_date_start"_s, u"order_date_end"_s);
     filter.workbenchStartDate = request.queryValue(u"wb_start_date"_s).trimmed().left(10);
@@ -184,6 +187,19 @@ SqlCondition orderListCondition(const OrderListFilter& filter) {
                       u" IN (SELECT order_id FROM order_bodies"
                       " WHERE json_extract(body, '$.activity_id') = ?)"_s,
                   {filter.activityId});
+    }
+    if (!filter.handlerId.isEmpty()) {
+        // Orders keep the handler's name; the employee register maps the id to it.
+        where.add(where.column(u"handler_name"_s) +
+                      u" = (SELECT json_extract(body, '$.name') FROM records"
+                      " WHERE collection = 'employees' AND id = ?)"_s,
+                  {filter.handlerId});
+    }
+    if (!filter.dateFrom.isEmpty()) {
+        where.add(where.column(u"order_date"_s) + u" >= ?"_s, {filter.dateFrom});
+    }
+    if (!filter.dateTo.isEmpty()) {
+        where.add(where.column(u"order_date"_s) + u" <= ?"_s, {filter.dateTo + u" 99"_s});
     }
     where.addBetween(u"departure_date"_s, filter.departureDates);
     where.addBetween(u"order_date"_s, filter.orderDates);

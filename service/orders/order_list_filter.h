@@ -29,6 +29,9 @@ struct OrderListFilter {
     QString departureId;                      // equal
     QString handlerName;                      // substring
     QString activityId;                       // equal, read from the order's record
+    QString handlerId;                        // the employee whose name the handler is
+    QString dateFrom;                         // order date from, inclusive
+    QString dateTo;                           // order date to, inclusive
     std::optional<DateRange> departureDates;  // only when both ends are given
     std::optional<DateRange> orderDates;
     // Links from the workbench: each bound applies on its own.

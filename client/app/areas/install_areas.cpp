@@ -37,6 +37,7 @@ void installAreas() {
     orders::detail::installOrderDetail();
     orders::report::installOperatingReport();
     enterprise::installEnterpriseSettings();
+    enterprise::installEmployees();
     office::installOffice();
     marketing::installMarketing();
     goods::installGoods();

@@ -3,6 +3,7 @@
 #include "client/app/shell/app_shell.h"
 #include "client/core/window/window_context.h"
 #include "client/enterprise/enterprise_info.h"
+#include "client/enterprise/enterprise_store.h"
 
 #include <QImage>
 #include <QPointer>
@@ -32,11 +33,12 @@ QCoro::Task<void> loadEnterpriseBrand(QPointer<AppShell> shell,
     if (!context) {
         co_return;
     }
-    const QJsonObject record = co_await enterprise::fetchEnterpriseInfo(context->api());
-    if (!shell) {
+    enterprise::EnterpriseStore& store = context->store<enterprise::EnterpriseStore>();
+    co_await store.loadEnterpriseInfo();
+    if (!shell || !context) {
         co_return;
     }
-    const enterprise::EnterpriseInfo info = enterprise::readEnterpriseInfo(record);
+    const enterprise::EnterpriseInfo info = context->store<enterprise::EnterpriseStore>().info();
     const QImage embedded = embeddedLogo(info.logo);
     shell->setBrand(ShellBrand{.logoAddress = embedded.isNull() ? info.logo : QString(),
                                .shortName = info.shortName,
@@ -44,6 +46,13 @@ QCoro::Task<void> loadEnterpriseBrand(QPointer<AppShell> shell,
     if (!embedded.isNull()) {
         shell->brandBlock()->setLogo(embedded);
     }
+}
+
+QCoro::Task<void> loadRoles(QPointer<core::WindowContext> context) {
+    if (!context) {
+        co_return;
+    }
+    co_await context->store<enterprise::EnterpriseStore>().loadRoles();
 }
 
 }  // namespace
@@ -63,7 +72,7 @@ void useEnterpriseBrand(AppShell& shell, core::WindowContext& context) {
         [guardedShell, guardedContext] {
             return loadEnterpriseBrand(guardedShell, guardedContext);
         },
-        {});
+        [guardedContext] { return loadRoles(guardedContext); });
 }
 
 }  // namespace xianyue::app
