@@ -10,6 +10,7 @@
 #include "service/marketing/marketing_seed.h"
 #include "service/finance/finance_routes.h"
 #include "service/finance/finance_seed.h"
+#include "service/groundagents/ground_agent_routes.h"
 #include "service/office/office_routes.h"
 #include "service/orders/order_routes.h"
 #include "service/orders/operating_report_routes.h"
@@ -22,6 +23,7 @@
 #include "service/seed/tour_seed.h"
 #include "service/service_context.h"
 #include "service/stores/store_routes.h"
+#include "service/tours/scattered_plan_routes.h"
 #include "service/tours/tour_routes.h"
 #include "service/updates/update_routes.h"
 
@@ -36,6 +38,8 @@ void registerServiceModules(ServiceContext& context) {
     addOfficeSeeders(context.seeds());
     addMarketingSeeders(context.seeds());
     addBaseCostSeeders(context.seeds());
+    addGroundAgentSeeders(context.seeds());
+    addScatteredPlanSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -54,6 +58,8 @@ void registerServiceModules(ServiceContext& context) {
     registerOperatingReportRoutes(context);
     registerMarketingRoutes(context);
     registerBaseCostRoutes(context);
+    registerGroundAgentRoutes(context);
+    registerScatteredPlanRoutes(context);
 }
 
 }  // namespace xianyue::service

@@ -11,6 +11,7 @@
 #include "client/orders/detail/order_detail_install.h"
 #include "client/orders/payment/order_online_payment_window.h"
 #include "client/orders/report/order_operating_report_view.h"
+#include "client/tours/ground_agents/ground_agents_install.h"
 #include "client/tours/views/tours_install.h"
 
 namespace xianyue::app {
@@ -28,6 +29,7 @@ void setUpShell(AppShell& shell, core::WindowContext& context) {
 void installAreas() {
     modules::installModulePage();
     tours::views::installTours();
+    tours::ground_agents::installGroundAgents();
     customers::installCustomers();
     finance::views::installFinance();
     orders::detail::installOrderDetail();
