@@ -23,10 +23,10 @@ using finance::number;
 using finance::sliceOf;
 using finance::text;
 
-const QStringList kSupplierTexts = {u"name"_s,           u"supplier_type"_s,  u"contact_person"_s,
-                                    u"contact_phone"_s,  u"region"_s,         u"cooperation_type"_s,
-                                    u"contract_no"_s,    u"contract_start"_s, u"contract_end"_s,
-                                    u"settlement_cycle"_s, u"status"_s,       u"remark"_s};
+const QStringList kSupplierTexts = {
+    u"name"_s,         u"supplier_type"_s,    u"contact_person"_s, u"contact_phone"_s,
+    u"region"_s,       u"cooperation_type"_s, u"contract_no"_s,    u"contract_start"_s,
+    u"contract_end"_s, u"settlement_cycle"_s, u"status"_s,         u"remark"_s};
 const QStringList kAccountTexts = {u"account_alias"_s, u"account_type"_s, u"account_holder"_s,
                                    u"bank_name"_s,     u"bank_branch"_s,  u"remark"_s};
 
@@ -98,8 +98,8 @@ QJsonObject newAccount(const QJsonObject& body) {
     static const QRegularExpression valid(u"^\\d{8,32}$"_s);
     if (!valid.match(digits).hasMatch())
         throw ApiError::invalid(u"银行账号须为8到32位数字"_s);
-    if (text(account, u"account_alias"_s).isEmpty() || text(account, u"account_holder"_s).isEmpty() ||
-        text(account, u"bank_name"_s).isEmpty())
+    if (text(account, u"account_alias"_s).isEmpty() ||
+        text(account, u"account_holder"_s).isEmpty() || text(account, u"bank_name"_s).isEmpty())
         throw ApiError::invalid(u"请完整填写收款账户信息"_s);
     account.insert(u"account_id"_s, QUuid::createUuid().toString(QUuid::WithoutBraces));
     account.insert(u"account_no"_s, digits);
@@ -140,10 +140,11 @@ ApiResponse listAgents(ServiceContext& ctx, const ApiRequest& request) {
             continue;
         if (!type.isEmpty() && text(agent, u"supplier_type"_s) != type)
             continue;
-        const QString haystack = QStringList{text(agent, u"name"_s), text(agent, u"contact_person"_s),
-                                             text(agent, u"contact_phone"_s), text(agent, u"region"_s)}
-                                     .join(u' ')
-                                     .toLower();
+        const QString haystack =
+            QStringList{text(agent, u"name"_s), text(agent, u"contact_person"_s),
+                        text(agent, u"contact_phone"_s), text(agent, u"region"_s)}
+                .join(u' ')
+                .toLower();
         if (!keyword.isEmpty() && !haystack.contains(keyword))
             continue;
         rows.append(supplierAnswer(agent));
@@ -175,7 +176,8 @@ ApiResponse createAgent(ServiceContext& ctx, const ApiRequest& request) {
 ApiResponse updateAgent(ServiceContext& ctx, const ApiRequest& request) {
     const QString id = request.param(u"id"_s);
     const QJsonObject agent = supplierFields(request.jsonObject(), findAgent(ctx.records(), id));
-    return ApiResponse::ok(supplierAnswer(ctx.records().update(groundAgentsCollection(), id, agent)));
+    return ApiResponse::ok(
+        supplierAnswer(ctx.records().update(groundAgentsCollection(), id, agent)));
 }
 
 ApiResponse deleteAgent(ServiceContext& ctx, const ApiRequest& request) {
@@ -275,11 +277,13 @@ struct DemoSupplier {
 };
 
 void seedSuppliers(SeedContext& seed) {
-    const QList<DemoSupplier> kinds = {
-        {u"地接社"_s, u"ground_agent"_s, u"云南省昆明市"_s}, {u"酒店"_s, u"hotel"_s, u"浙江省杭州市"_s},
-        {u"餐饮"_s, u"restaurant"_s, u"四川省成都市"_s},  {u"景区"_s, u"scenic"_s, u"广西桂林市"_s},
-        {u"客运"_s, u"transport"_s, u"海南省三亚市"_s},   {u"导游服务"_s, u"guide"_s, u"陕西省西安市"_s},
-        {u"综合服务"_s, u"other"_s, u"福建省厦门市"_s}};
+    const QList<DemoSupplier> kinds = {{u"地接社"_s, u"ground_agent"_s, u"云南省昆明市"_s},
+                                       {u"酒店"_s, u"hotel"_s, u"浙江省杭州市"_s},
+                                       {u"餐饮"_s, u"restaurant"_s, u"四川省成都市"_s},
+                                       {u"景区"_s, u"scenic"_s, u"广西桂林市"_s},
+                                       {u"客运"_s, u"transport"_s, u"海南省三亚市"_s},
+                                       {u"导游服务"_s, u"guide"_s, u"陕西省西安市"_s},
+                                       {u"综合服务"_s, u"other"_s, u"福建省厦门市"_s}};
     const QStringList cycles = {u"after_trip"_s, u"monthly"_s, u"prepaid"_s, u"quarterly"_s};
     const QStringList people = {u"林知远"_s, u"苏晚晴"_s, u"周以宁"_s, u"韩子墨"_s, u"陆清和"_s};
     const QStringList banks = {u"中国银行"_s, u"工商银行"_s, u"建设银行"_s, u"招商银行"_s};
@@ -291,7 +295,8 @@ void seedSuppliers(SeedContext& seed) {
         QJsonArray accounts;
         const int count = i % 5 == 4 ? 0 : (i % 3 == 0 ? 1 : 2);
         for (int b = 0; b < count; ++b) {
-            const QString digits = u"62170000%1%2"_s.arg(i, 4, 10, QChar(u'0')).arg(b, 4, 10, QChar(u'0'));
+            const QString digits =
+                u"62170000%1%2"_s.arg(i, 4, 10, QChar(u'0')).arg(b, 4, 10, QChar(u'0'));
             accounts.append(QJsonObject{
                 {u"account_id"_s, SeedContext::stableId(u"supplier-account:%1:%2"_s.arg(i).arg(b))},
                 {u"account_alias"_s, b == 0 ? u"结算主账户"_s : u"备用账户"_s},

@@ -50,10 +50,9 @@ const QStringList kSchema = {
 };
 
 QString searchText(const QJsonObject& plan) {
-    return QStringList{plan.value(u"order_no"_s).toString(),
-                       plan.value(u"customer_name"_s).toString(),
-                       plan.value(u"product_name"_s).toString(),
-                       plan.value(u"destination"_s).toString()}
+    return QStringList{
+        plan.value(u"order_no"_s).toString(), plan.value(u"customer_name"_s).toString(),
+        plan.value(u"product_name"_s).toString(), plan.value(u"destination"_s).toString()}
         .join(u' ')
         .toLower();
 }
@@ -70,9 +69,9 @@ QVariantList rowOf(const QJsonObject& plan) {
             QString::fromUtf8(QJsonDocument(plan).toJson(QJsonDocument::Compact))};
 }
 
-const QStringList kColumns = {u"order_id"_s,       u"order_no"_s,    u"store_name"_s,
-                              u"customer_name"_s,  u"search_text"_s, u"departure_date"_s,
-                              u"plan_status"_s,    u"created_at"_s,  u"body"_s};
+const QStringList kColumns = {u"order_id"_s,      u"order_no"_s,    u"store_name"_s,
+                              u"customer_name"_s, u"search_text"_s, u"departure_date"_s,
+                              u"plan_status"_s,   u"created_at"_s,  u"body"_s};
 
 std::optional<QJsonObject> findPlan(const Database& db, const QString& orderId) {
     QSqlQuery query = db.run(u"SELECT body FROM scattered_plans WHERE order_id = ?"_s, {orderId});
@@ -117,15 +116,16 @@ ApiResponse listPlans(ServiceContext& ctx, const ApiRequest& request) {
         values.append(status);
     }
     const QString condition = where.isEmpty() ? QString() : u" WHERE "_s + where.join(u" AND "_s);
-    QSqlQuery counted = ctx.database().run(u"SELECT COUNT(*) FROM scattered_plans"_s + condition,
-                                           values);
+    QSqlQuery counted =
+        ctx.database().run(u"SELECT COUNT(*) FROM scattered_plans"_s + condition, values);
     const qint64 total = counted.next() ? counted.value(0).toLongLong() : 0;
     QVariantList pageValues = values;
     pageValues.append(paging.perPage);
     pageValues.append(qint64(paging.page - 1) * paging.perPage);
-    QSqlQuery rows = ctx.database().run(u"SELECT body FROM scattered_plans"_s + condition +
-                                            u" ORDER BY created_at DESC, order_no DESC LIMIT ? OFFSET ?"_s,
-                                        pageValues);
+    QSqlQuery rows =
+        ctx.database().run(u"SELECT body FROM scattered_plans"_s + condition +
+                               u" ORDER BY created_at DESC, order_no DESC LIMIT ? OFFSET ?"_s,
+                           pageValues);
     PageSlice slice{.total = total, .page = paging.page, .perPage = paging.perPage};
     while (rows.next()) {
         QJsonObject plan = QJsonDocument::fromJson(rows.value(0).toString().toUtf8()).object();
@@ -193,8 +193,10 @@ QJsonObject demoPlan(int i, const QStringList& storeNames) {
     static const QStringList given = {u"一鸣"_s, u"思远"_s, u"若溪"_s, u"子涵"_s,
                                       u"晓彤"_s, u"嘉怡"_s, u"浩然"_s};
     static const QList<std::pair<QString, QString>> routes = {
-        {u"云南昆大丽六日游"_s, u"云南"_s}, {u"桂林阳朔四日游"_s, u"广西桂林"_s},
-        {u"三亚海岛五日游"_s, u"海南三亚"_s}, {u"西安古都三日游"_s, u"陕西西安"_s},
+        {u"云南昆大丽六日游"_s, u"云南"_s},
+        {u"桂林阳朔四日游"_s, u"广西桂林"_s},
+        {u"三亚海岛五日游"_s, u"海南三亚"_s},
+        {u"西安古都三日游"_s, u"陕西西安"_s},
         {u"厦门鼓浪屿四日游"_s, u"福建厦门"_s}};
     const QString name = surnames.at(i % surnames.size()) + given.at((i / 3) % given.size());
     const auto& [product, destination] = routes.at(i % routes.size());
@@ -222,19 +224,24 @@ QJsonObject demoPlan(int i, const QStringList& storeNames) {
         const bool child = !adult && t < adults + children;
         tourists.append(QJsonObject{
             {u"tourist_id"_s, SeedContext::stableId(u"scattered-tourist:%1:%2"_s.arg(i).arg(t))},
-            {u"name"_s, t == 0 ? name : surnames.at((i + t) % surnames.size()) + u"小"_s + given.at(t % given.size()).left(1)},
+            {u"name"_s, t == 0 ? name
+                               : surnames.at((i + t) % surnames.size()) + u"小"_s +
+                                     given.at(t % given.size()).left(1)},
             {u"gender"_s, (i + t) % 2 == 0 ? u"male"_s : u"female"_s},
             {u"type"_s, adult ? u"adult"_s : (child ? u"child_no_bed"_s : u"infant"_s)},
             {u"phone"_s, t == 0 ? u"139%1"_s.arg(20000000 + i * 37) : QString()},
-            {u"id_card"_s, u"3301%1"_s.arg(qint64(19800101000000) + i * 101 + t, 14, 10, QChar(u'0'))},
+            {u"id_card"_s,
+             u"3301%1"_s.arg(qint64(19800101000000) + i * 101 + t, 14, 10, QChar(u'0'))},
             {u"passport"_s, i % 9 == 0 && adult ? u"E%1"_s.arg(10000000 + i * 7 + t) : QString()},
             {u"remark"_s, child ? u"需儿童餐"_s : QString()}});
     }
     const QString orderId = SeedContext::stableId(u"scattered-order:"_s + QString::number(i));
     QJsonObject plan{
         {u"order_id"_s, orderId},
-        {u"order_no"_s, u"SK%1%2"_s.arg(ordered.toString(u"yyyyMMdd"_s)).arg(i + 1, 6, 10, QChar(u'0'))},
-        {u"store_name_snapshot"_s, storeNames.isEmpty() ? u"总店"_s : storeNames.at(i % storeNames.size())},
+        {u"order_no"_s,
+         u"SK%1%2"_s.arg(ordered.toString(u"yyyyMMdd"_s)).arg(i + 1, 6, 10, QChar(u'0'))},
+        {u"store_name_snapshot"_s,
+         storeNames.isEmpty() ? u"总店"_s : storeNames.at(i % storeNames.size())},
         {u"customer_name"_s, name},
         {u"contact_phone"_s, u"139%1"_s.arg(20000000 + i * 37)},
         {u"contact_person"_s, i % 4 == 0 ? QString() : name},
@@ -243,7 +250,8 @@ QJsonObject demoPlan(int i, const QStringList& storeNames) {
         {u"departure_date"_s, departure.toString(Qt::ISODate)},
         {u"return_date"_s, departure.addDays(4).toString(Qt::ISODate)},
         {u"order_date"_s, ordered.toString(Qt::ISODate)},
-        {u"created_at"_s, ordered.toString(Qt::ISODate) + u"T09:%1:00+08:00"_s.arg(i % 60, 2, 10, QChar(u'0'))},
+        {u"created_at"_s,
+         ordered.toString(Qt::ISODate) + u"T09:%1:00+08:00"_s.arg(i % 60, 2, 10, QChar(u'0'))},
         {u"adult_count"_s, adults},
         {u"child_count"_s, children},
         {u"baby_count"_s, babies},
@@ -261,11 +269,13 @@ QJsonObject demoPlan(int i, const QStringList& storeNames) {
     if (status == u"confirmed") {
         plan.insert(u"travel_days"_s, 5);
         plan.insert(u"scattered_plan_confirmed_by_name"_s, u"沈若溪"_s);
-        plan.insert(u"scattered_plan_confirmed_at"_s, ordered.addDays(2).toString(Qt::ISODate) + u"T10:00:00+08:00"_s);
+        plan.insert(u"scattered_plan_confirmed_at"_s,
+                    ordered.addDays(2).toString(Qt::ISODate) + u"T10:00:00+08:00"_s);
         plan.insert(u"scattered_plan_confirm_remark"_s, u"资料核对无误"_s);
     } else if (status == u"rejected") {
         plan.insert(u"scattered_plan_rejected_by_name"_s, u"沈若溪"_s);
-        plan.insert(u"scattered_plan_rejected_at"_s, ordered.addDays(1).toString(Qt::ISODate) + u"T16:30:00+08:00"_s);
+        plan.insert(u"scattered_plan_rejected_at"_s,
+                    ordered.addDays(1).toString(Qt::ISODate) + u"T16:30:00+08:00"_s);
         plan.insert(u"scattered_plan_reject_remark"_s, u"游客证件信息不完整"_s);
     }
     return plan;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 namespace xianyue::service {
 
 class Database;

@@ -135,29 +135,28 @@ void GroundAgentsTest::checks_data() {
     QTest::addColumn<bool>("withSavedTwin");
     QTest::addColumn<QString>("expected");
     const QString ok;
-    QTest::newRow("6-digit phone") << u"123456"_s << QStringList() << false
-                                   << u"请输入正确的联系电话"_s;
+    QTest::newRow("6-digit phone")
+        << u"123456"_s << QStringList() << false << u"请输入正确的联系电话"_s;
     QTest::newRow("7-digit phone") << u"1234567"_s << QStringList() << false << ok;
     QTest::newRow("20-digit phone") << u"12345678901234567890"_s << QStringList() << false << ok;
-    QTest::newRow("21-digit phone") << u"123456789012345678901"_s << QStringList() << false
-                                    << u"请输入正确的联系电话"_s;
+    QTest::newRow("21-digit phone")
+        << u"123456789012345678901"_s << QStringList() << false << u"请输入正确的联系电话"_s;
     QTest::newRow("plus sign") << u"+8613800001111"_s << QStringList() << false
                                << u"请输入正确的联系电话"_s;
     QTest::newRow("blank phone") << u"  "_s << QStringList() << false << u"请输入联系电话"_s;
     QTest::newRow("blanks and dashes in number")
         << u"13800001111"_s << QStringList{u"6217 0000-1234 5678"_s} << false << ok;
-    QTest::newRow("7-digit account") << u"13800001111"_s << QStringList{u"1234567"_s} << false
-                                     << u"银行账号须为8到32位数字"_s;
-    QTest::newRow("33-digit account")
-        << u"13800001111"_s << QStringList{QString(33, u'1')} << false
-        << u"银行账号须为8到32位数字"_s;
+    QTest::newRow("7-digit account")
+        << u"13800001111"_s << QStringList{u"1234567"_s} << false << u"银行账号须为8到32位数字"_s;
+    QTest::newRow("33-digit account") << u"13800001111"_s << QStringList{QString(33, u'1')} << false
+                                      << u"银行账号须为8到32位数字"_s;
     QTest::newRow("letters in account") << u"13800001111"_s << QStringList{u"6217abcd1234"_s}
                                         << false << u"银行账号须为8到32位数字"_s;
-    QTest::newRow("missing account number") << u"13800001111"_s << QStringList{u" - "_s} << false
-                                             << u"请填写银行账号"_s;
+    QTest::newRow("missing account number")
+        << u"13800001111"_s << QStringList{u" - "_s} << false << u"请填写银行账号"_s;
     QTest::newRow("repeated new numbers")
-        << u"13800001111"_s << QStringList{u"6217000012345678"_s, u"6217-0000-1234-5678"_s}
-        << false << u"同一供应商不能重复填写相同银行账号"_s;
+        << u"13800001111"_s << QStringList{u"6217000012345678"_s, u"6217-0000-1234-5678"_s} << false
+        << u"同一供应商不能重复填写相同银行账号"_s;
     QTest::newRow("number of a saved account is left to the service")
         << u"13800001111"_s << QStringList{u"6217000012345678"_s} << true << ok;
 }
@@ -194,12 +193,12 @@ void GroundAgentsTest::accountNumbersAreSentAsDigits() {
 void GroundAgentsTest::uneditedFieldsGoBackAsReceived() {
     // The record has no cooperation type: the page shows "独家合作", but the save must not
     // write that display default back.
-    const GroundAgent read = tours::ground_agents::readGroundAgent(
-        {{u"agent_id"_s, u"g-1"_s},
-         {u"name"_s, u"  海滨地接  "_s},
-         {u"region"_s, u" 海南 "_s},
-         {u"settlement_cycle"_s, u"weekly"_s},
-         {u"rating"_s, 4.5}});
+    const GroundAgent read =
+        tours::ground_agents::readGroundAgent({{u"agent_id"_s, u"g-1"_s},
+                                               {u"name"_s, u"  海滨地接  "_s},
+                                               {u"region"_s, u" 海南 "_s},
+                                               {u"settlement_cycle"_s, u"weekly"_s},
+                                               {u"rating"_s, 4.5}});
     QCOMPARE(tours::ground_agents::cooperationLabel(read.cooperationType), u"独家合作"_s);
     QCOMPARE(tours::ground_agents::settlementCycleLabel(read.settlementCycle), u"团后结算"_s);
     // Through the window's payload and back.
@@ -223,15 +222,15 @@ void GroundAgentsTest::storeReadsEveryPage() {
     ServiceBed bed;
     QVERIFY(bed.start());
     shell_fixture::Window window(bed.apiBase());
-    const testing::TaskOutcome login = testing::finish(
-        window.session().login(u"planner"_s, u"Xianyue@2026"_s));
+    const testing::TaskOutcome login =
+        testing::finish(window.session().login(u"planner"_s, u"Xianyue@2026"_s));
     QVERIFY2(login.finished && !login.failed, qPrintable(login.message));
     auto& store = window.context.store<GroundAgentStore>();
     // More suppliers than one page of the service holds.
     for (int i = 0; i < GroundAgentStore::kPageSize; ++i) {
         bed.context->records().insert(u"ground_agents"_s, {{u"name"_s, u"批量供应商%1"_s.arg(i)},
-                                                          {u"contact_person"_s, u"甲"_s},
-                                                          {u"contact_phone"_s, u"13800000000"_s}});
+                                                           {u"contact_person"_s, u"甲"_s},
+                                                           {u"contact_phone"_s, u"13800000000"_s}});
     }
     const qint64 stored = bed.context->records().count(u"ground_agents"_s);
     QVERIFY(stored > GroundAgentStore::kPageSize);
@@ -247,8 +246,8 @@ void GroundAgentsTest::accountSync_data() {
     QTest::addColumn<QStringList>("expectedActive");
     QTest::addColumn<QString>("expectedDefault");
     // The seeded supplier has "结算主账户" (default) and "备用账户".
-    QTest::newRow("removed is disabled") << u"remove-second"_s << false
-                                         << QStringList{u"结算主账户"_s} << u"结算主账户"_s;
+    QTest::newRow("removed is disabled")
+        << u"remove-second"_s << false << QStringList{u"结算主账户"_s} << u"结算主账户"_s;
     QTest::newRow("503 at load disables nothing")
         << u"none"_s << true << QStringList{u"结算主账户"_s, u"备用账户"_s} << u"结算主账户"_s;
     QTest::newRow("default moved") << u"default-second"_s << false
@@ -266,8 +265,8 @@ void GroundAgentsTest::accountSync() {
     ServiceBed bed;
     QVERIFY(bed.start());
     shell_fixture::Window window(bed.apiBase());
-    const testing::TaskOutcome login = testing::finish(
-        window.session().login(u"planner"_s, u"Xianyue@2026"_s));
+    const testing::TaskOutcome login =
+        testing::finish(window.session().login(u"planner"_s, u"Xianyue@2026"_s));
     QVERIFY2(login.finished && !login.failed, qPrintable(login.message));
     auto& store = window.context.store<GroundAgentStore>();
     QString agentId;
@@ -318,11 +317,12 @@ void GroundAgentsTest::failedSyncNamesTheStep() {
     ServiceBed bed;
     QVERIFY(bed.start());
     shell_fixture::Window window(bed.apiBase());
-    const testing::TaskOutcome login = testing::finish(
-        window.session().login(u"planner"_s, u"Xianyue@2026"_s));
+    const testing::TaskOutcome login =
+        testing::finish(window.session().login(u"planner"_s, u"Xianyue@2026"_s));
     QVERIFY2(login.finished && !login.failed, qPrintable(login.message));
     auto& store = window.context.store<GroundAgentStore>();
-    const QString agentId = bed.context->records().all(u"ground_agents"_s).last().value(u"id"_s).toString();
+    const QString agentId =
+        bed.context->records().all(u"ground_agents"_s).last().value(u"id"_s).toString();
     auto detail = testing::finish(store.loadDetail(agentId));
     QVERIFY(detail.value);
     GroundAgent form = *detail.value;
@@ -362,15 +362,14 @@ void GroundAgentsTest::formWindowSavesThroughTheMainWindow() {
     // --- a new supplier with two accounts, from its window
     pressAction(page->headerButton(u"添加供应商"_s));
     QString label;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        !(label = host_fixture::windowLabelStartingWith(*program.host,
-                                                        u"dialog-ground-agent-form-"_s))
-             .isEmpty(),
-        15000);
+    QTRY_VERIFY_WITH_TIMEOUT(!(label = host_fixture::windowLabelStartingWith(
+                                   *program.host, u"dialog-ground-agent-form-"_s))
+                                  .isEmpty(),
+                             15000);
     tours::ground_agents::GroundAgentFormWindowView* view = nullptr;
     QTRY_VERIFY_WITH_TIMEOUT(
-        (view = host_fixture::viewIn<tours::ground_agents::GroundAgentFormWindowView>(
-             *program.host, label)),
+        (view = host_fixture::viewIn<tours::ground_agents::GroundAgentFormWindowView>(*program.host,
+                                                                                      label)),
         10000);
     tours::ground_agents::GroundAgentForm* form = view->form();
     form->nameEdit()->setText(u"窗口测试供应商"_s);
@@ -395,26 +394,24 @@ void GroundAgentsTest::formWindowSavesThroughTheMainWindow() {
     pressAction(form->saveButton());
     QTRY_VERIFY_WITH_TIMEOUT(!program.host->windows().window(label), 30000);
     std::optional<GroundAgent> created;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            for (const GroundAgent& agent : store.items()) {
-                if (agent.name == u"窗口测试供应商")
-                    created = agent;
-            }
-            return created.has_value();
-        }(),
-        15000);
+    const auto findCreated = [&] {
+        for (const GroundAgent& agent : store.items()) {
+            if (agent.name == u"窗口测试供应商")
+                created = agent;
+        }
+        return created.has_value();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(findCreated(), 15000);
 
     // --- edited: the second account removed, and then the default moved
     tours::ground_agents::openGroundAgentForm(page, context, created->agentId);
+    QTRY_VERIFY_WITH_TIMEOUT(!(label = host_fixture::windowLabelStartingWith(
+                                   *program.host, u"dialog-ground-agent-form-"_s))
+                                  .isEmpty(),
+                             15000);
     QTRY_VERIFY_WITH_TIMEOUT(
-        !(label = host_fixture::windowLabelStartingWith(*program.host,
-                                                        u"dialog-ground-agent-form-"_s))
-             .isEmpty(),
-        15000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (view = host_fixture::viewIn<tours::ground_agents::GroundAgentFormWindowView>(
-             *program.host, label)),
+        (view = host_fixture::viewIn<tours::ground_agents::GroundAgentFormWindowView>(*program.host,
+                                                                                      label)),
         10000);
     form = view->form();
     QCOMPARE(form->accountRowCount(), 2);
@@ -434,23 +431,21 @@ void GroundAgentsTest::formWindowSavesThroughTheMainWindow() {
     QVERIFY(form->defaultCheck(1)->isChecked());
     pressAction(form->saveButton());
     QTRY_VERIFY_WITH_TIMEOUT(!program.host->windows().window(label), 30000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            const auto agent = store.getByID(created->agentId);
-            if (!agent || agent->accounts.size() != 3)
-                return false;
-            QStringList active;
-            QString isDefault;
-            for (const BankAccount& account : agent->accounts) {
-                if (account.status == u"active")
-                    active.append(account.alias);
-                if (account.isDefault)
-                    isDefault = account.alias;
-            }
-            return active == QStringList{u"主账户"_s, u"新默认账户"_s} &&
-                   isDefault == u"新默认账户";
-        }(),
-        15000);
+    const auto accountsFollowed = [&] {
+        const auto agent = store.getByID(created->agentId);
+        if (!agent || agent->accounts.size() != 3)
+            return false;
+        QStringList active;
+        QString isDefault;
+        for (const BankAccount& account : agent->accounts) {
+            if (account.status == u"active")
+                active.append(account.alias);
+            if (account.isDefault)
+                isDefault = account.alias;
+        }
+        return active == QStringList{u"主账户"_s, u"新默认账户"_s} && isDefault == u"新默认账户";
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(accountsFollowed(), 15000);
     program.closeWindows();
 }
 

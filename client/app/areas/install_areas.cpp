@@ -12,6 +12,7 @@
 #include "client/orders/payment/order_online_payment_window.h"
 #include "client/orders/report/order_operating_report_view.h"
 #include "client/tours/ground_agents/ground_agents_install.h"
+#include "client/tours/scattered/scattered_install.h"
 #include "client/tours/views/tours_install.h"
 
 namespace xianyue::app {
@@ -30,6 +31,7 @@ void installAreas() {
     modules::installModulePage();
     tours::views::installTours();
     tours::ground_agents::installGroundAgents();
+    tours::scattered::installScattered();
     customers::installCustomers();
     finance::views::installFinance();
     orders::detail::installOrderDetail();

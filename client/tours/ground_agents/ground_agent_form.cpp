@@ -75,8 +75,8 @@ GroundAgentForm::GroundAgentForm(GroundAgent agent, AccountRights rights, bool i
     m_status->addItem(u"非活跃"_s, u"inactive"_s);
     choose(m_status, m_agent.status);
     const QList<std::tuple<QString, QWidget*, bool>> fields = {
-        {u"供应商名称"_s, m_name, true},  {u"供应商类型"_s, m_type, true},
-        {u"联系人"_s, m_contact, true},   {u"联系电话"_s, m_phone, true},
+        {u"供应商名称"_s, m_name, true},      {u"供应商类型"_s, m_type, true},
+        {u"联系人"_s, m_contact, true},       {u"联系电话"_s, m_phone, true},
         {u"合同编号"_s, m_contractNo, false}, {u"状态"_s, m_status, true}};
     for (int i = 0; i < fields.size(); ++i) {
         const auto& [label, editor, required] = fields.at(i);
@@ -90,8 +90,8 @@ GroundAgentForm::GroundAgentForm(GroundAgent agent, AccountRights rights, bool i
     m_addAccount = makeButton(body, u"添加账户"_s);
     m_addAccount->setAccessibleName(u"添加账户"_s);
     m_addAccount->setVisible(m_rights.view && m_rights.manage);
-    if (auto* headerLayout = accountsHeader ? qobject_cast<QHBoxLayout*>(accountsHeader->layout())
-                                            : nullptr)
+    if (auto* headerLayout =
+            accountsHeader ? qobject_cast<QHBoxLayout*>(accountsHeader->layout()) : nullptr)
         headerLayout->addWidget(m_addAccount);
     else
         accounts->addWidget(m_addAccount, 0, Qt::AlignRight);

@@ -54,8 +54,8 @@ GroundAgentManagementView::GroundAgentManagementView(core::WindowContext& contex
         layout->addWidget(denied);
         return;
     }
-    m_frame = new ui::ListPageFrame(u"供应商管理"_s,
-                                    u"管理地接社、酒店、餐饮、景区、交通和导游供应商档案。"_s, this);
+    m_frame = new ui::ListPageFrame(
+        u"供应商管理"_s, u"管理地接社、酒店、餐饮、景区、交通和导游供应商档案。"_s, this);
     layout->addWidget(m_frame);
 
     QPushButton* exporting = m_frame->header()->addAction(u"导出"_s);
@@ -88,18 +88,18 @@ GroundAgentManagementView::GroundAgentManagementView(core::WindowContext& contex
 
     m_frame->setListHeading(u"供应商档案列表"_s, QString());
     m_frame->setEmptyText(u"暂无供应商档案数据"_s);
-    m_frame->model()->setColumns({{u"index"_s, u"序号"_s, Qt::AlignRight, 64},
-                                  {u"name"_s, u"供应商名称"_s, Qt::AlignLeft, 200},
-                                  {u"type"_s, u"类型"_s, Qt::AlignLeft, 84},
-                                  {u"contact"_s, u"联系人"_s, Qt::AlignLeft, 90},
-                                  {u"phone"_s, u"联系电话"_s, Qt::AlignLeft, 130},
-                                  {u"region"_s, u"地区"_s, Qt::AlignLeft, 130},
-                                  {u"cooperation"_s, u"合作类型"_s, Qt::AlignLeft, 100},
-                                  {u"contract"_s, u"合同期"_s, Qt::AlignLeft, 190},
-                                  {u"rating"_s, u"评分"_s, Qt::AlignRight, 64},
-                                  {u"status"_s, u"状态"_s, Qt::AlignLeft, 84},
-                                  {u"actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft,
-                                   150}});
+    m_frame->model()->setColumns(
+        {{u"index"_s, u"序号"_s, Qt::AlignRight, 64},
+         {u"name"_s, u"供应商名称"_s, Qt::AlignLeft, 200},
+         {u"type"_s, u"类型"_s, Qt::AlignLeft, 84},
+         {u"contact"_s, u"联系人"_s, Qt::AlignLeft, 90},
+         {u"phone"_s, u"联系电话"_s, Qt::AlignLeft, 130},
+         {u"region"_s, u"地区"_s, Qt::AlignLeft, 130},
+         {u"cooperation"_s, u"合作类型"_s, Qt::AlignLeft, 100},
+         {u"contract"_s, u"合同期"_s, Qt::AlignLeft, 190},
+         {u"rating"_s, u"评分"_s, Qt::AlignRight, 64},
+         {u"status"_s, u"状态"_s, Qt::AlignLeft, 84},
+         {u"actions"_s, ui::DataTable::actionColumnTitle(), Qt::AlignLeft, 150}});
     ui::applyColumnLayout(*m_frame->table(), m_frame->model()->columns());
     m_frame->table()->setStateKey(u"tour-ground-agents"_s);
     m_frame->table()->setRowActions(
@@ -141,14 +141,22 @@ void GroundAgentManagementView::buildFilters() {
          {u"contact_person"_s, u"联系人"_s, ui::FilterKind::Keyword, u"请输入联系人"_s},
          {u"contact_phone"_s, u"联系电话"_s, ui::FilterKind::Keyword, u"请输入联系电话"_s},
          {u"region"_s, u"地区"_s, ui::FilterKind::Keyword, u"请输入省/市/区关键词"_s},
-         {u"status"_s, u"状态"_s, ui::FilterKind::Select, u"全部"_s,
-          {{u"全部"_s, u"all"_s}, {u"活跃"_s, u"active"_s}, {u"非活跃"_s, u"inactive"_s}}, true,
+         {u"status"_s,
+          u"状态"_s,
+          ui::FilterKind::Select,
+          u"全部"_s,
+          {{u"全部"_s, u"all"_s}, {u"活跃"_s, u"active"_s}, {u"非活跃"_s, u"inactive"_s}},
+          true,
           u"all"_s},
-         {u"cooperation_type"_s, u"合作类型"_s, ui::FilterKind::Select, u"全部"_s,
+         {u"cooperation_type"_s,
+          u"合作类型"_s,
+          ui::FilterKind::Select,
+          u"全部"_s,
           {{u"全部"_s, u"all"_s},
            {u"独家合作"_s, u"exclusive"_s},
            {u"非独家合作"_s, u"non-exclusive"_s}},
-          true, u"all"_s}});
+          true,
+          u"all"_s}});
     m_frame->filterBar()->clearValues();
 }
 

@@ -27,16 +27,23 @@ QString BankAccount::maskedText() const {
 }
 
 QJsonObject BankAccount::newAccountBody() const {
-    return {{u"account_alias"_s, alias.trimmed()},   {u"account_type"_s, type},
-            {u"account_holder"_s, holder.trimmed()}, {u"bank_name"_s, bankName.trimmed()},
-            {u"bank_branch"_s, branch.trimmed()},    {u"account_no"_s, accountDigits(accountNo)},
-            {u"is_default"_s, isDefault},            {u"remark"_s, remark.trimmed()}};
+    return {{u"account_alias"_s, alias.trimmed()},
+            {u"account_type"_s, type},
+            {u"account_holder"_s, holder.trimmed()},
+            {u"bank_name"_s, bankName.trimmed()},
+            {u"bank_branch"_s, branch.trimmed()},
+            {u"account_no"_s, accountDigits(accountNo)},
+            {u"is_default"_s, isDefault},
+            {u"remark"_s, remark.trimmed()}};
 }
 
 QJsonObject BankAccount::updateBody() const {
-    return {{u"account_alias"_s, alias.trimmed()},   {u"account_type"_s, type},
-            {u"account_holder"_s, holder.trimmed()}, {u"bank_name"_s, bankName.trimmed()},
-            {u"bank_branch"_s, branch.trimmed()},    {u"remark"_s, remark.trimmed()},
+    return {{u"account_alias"_s, alias.trimmed()},
+            {u"account_type"_s, type},
+            {u"account_holder"_s, holder.trimmed()},
+            {u"bank_name"_s, bankName.trimmed()},
+            {u"bank_branch"_s, branch.trimmed()},
+            {u"remark"_s, remark.trimmed()},
             {u"version"_s, version}};
 }
 
@@ -63,7 +70,7 @@ QJsonObject GroundAgent::supplierBody() const {
     for (const QString& key : kKeptTexts) {
         if (raw.contains(key))
             body.insert(key, raw.value(key).isString() ? raw.value(key).toString().trimmed()
-                                                        : raw.value(key));
+                                                       : raw.value(key));
     }
     for (const QString& key : {u"default_fee"_s, u"rating"_s}) {
         if (raw.contains(key))
@@ -94,16 +101,12 @@ QJsonObject GroundAgent::toJson() const {
     }
     QJsonArray list;
     for (const BankAccount& account : accounts) {
-        QJsonObject item{{u"account_alias"_s, account.alias},
-                         {u"account_type"_s, account.type},
-                         {u"account_holder"_s, account.holder},
-                         {u"bank_name"_s, account.bankName},
-                         {u"bank_branch"_s, account.branch},
-                         {u"masked_account_no"_s, account.maskedNo},
-                         {u"is_default"_s, account.isDefault},
-                         {u"status"_s, account.status},
-                         {u"remark"_s, account.remark},
-                         {u"version"_s, account.version}};
+        QJsonObject item{
+            {u"account_alias"_s, account.alias},   {u"account_type"_s, account.type},
+            {u"account_holder"_s, account.holder}, {u"bank_name"_s, account.bankName},
+            {u"bank_branch"_s, account.branch},    {u"masked_account_no"_s, account.maskedNo},
+            {u"is_default"_s, account.isDefault},  {u"status"_s, account.status},
+            {u"remark"_s, account.remark},         {u"version"_s, account.version}};
         if (account.isSaved())
             item.insert(u"account_id"_s, account.accountId);
         else
@@ -158,7 +161,8 @@ GroundAgent readGroundAgent(const QJsonObject& record) {
     agent.settlementCycle = cycles.contains(cycle) ? cycle : u"after_trip"_s;
     agent.defaultFee = json::firstNumber(record, {u"default_fee"}).value_or(0);
     agent.rating = json::firstNumber(record, {u"rating"}).value_or(0);
-    agent.status = trimmed(record, u"status").toLower() == u"inactive" ? u"inactive"_s : u"active"_s;
+    agent.status =
+        trimmed(record, u"status").toLower() == u"inactive" ? u"inactive"_s : u"active"_s;
     agent.remark = trimmed(record, u"remark");
     for (const QJsonValue& value : record.value(u"bank_accounts"_s).toArray())
         agent.accounts.append(readBankAccount(value.toObject()));
@@ -181,8 +185,8 @@ GroundAgent groundAgentFromJson(const QJsonObject& object) {
 }
 
 QStringList supplierTypeCodes() {
-    return {u"ground_agent"_s, u"hotel"_s,     u"restaurant"_s, u"scenic"_s,
-            u"transport"_s,    u"guide"_s,     u"other"_s};
+    return {u"ground_agent"_s, u"hotel"_s, u"restaurant"_s, u"scenic"_s,
+            u"transport"_s,    u"guide"_s, u"other"_s};
 }
 
 QString supplierTypeLabel(const QString& type) {

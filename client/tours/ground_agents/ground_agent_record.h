@@ -78,7 +78,7 @@ QString settlementCycleLabel(const QString& cycle);
 QString agentStatusLabel(const QString& status);
 QString agentStatusTone(const QString& status);
 QString accountTypeLabel(const QString& type);
-QString ratingText(double rating);       // one decimal, "-" for 0
+QString ratingText(double rating);  // one decimal, "-" for 0
 QString contractPeriod(const GroundAgent& agent);
 QStringList supplierTypeCodes();
 

@@ -246,8 +246,7 @@ QCoro::Task<void> GroundAgentStore::syncBankAccounts(QString id, GroundAgent for
         try {
             const QJsonObject body = account.newAccountBody();
             const QString path5 = core::apiPath({u"ground-agents", id, u"bank-accounts"});
-            auto added = co_await api_.json(
-                path5, withBody("POST", body));
+            auto added = co_await api_.json(path5, withBody("POST", body));
             ensureAlive(self);
             const QString newId = json::firstText(added.toObject(), {u"account_id"});
             if (account.isDefault && !newId.isEmpty())

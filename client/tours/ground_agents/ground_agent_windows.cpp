@@ -73,8 +73,8 @@ private:
         } catch (const core::ApiRequestError& error) {
             if (form) {
                 form->setBusy(false);
-                ui::toastError(form, error.message().isEmpty() ? u"供应商保存失败"_s
-                                                               : error.message());
+                ui::toastError(form,
+                               error.message().isEmpty() ? u"供应商保存失败"_s : error.message());
             }
             co_return;
         }
@@ -94,8 +94,7 @@ AccountRights accountRightsOf(core::WindowContext& context) {
             userMay(context, u"ground_agent.bank_account.manage"_s)};
 }
 
-QCoro::Task<QString> saveGroundAgent(core::WindowContext& context, GroundAgent agent,
-                                     bool inPage) {
+QCoro::Task<QString> saveGroundAgent(core::WindowContext& context, GroundAgent agent, bool inPage) {
     if (agent.isNew() && !userMay(context, u"ground_agent.create"_s))
         throw core::ApiRequestError(u"暂无添加供应商权限"_s, 0);
     if (!agent.isNew() && !userMay(context, u"ground_agent.update"_s))
@@ -179,8 +178,8 @@ QCoro::Task<void> openGroundAgentForm(QWidget* anchor, core::WindowContext& cont
             agent = std::move(loaded);
         } catch (const core::ApiRequestError& error) {
             if (guard)
-                ui::toastError(anchor, error.message().isEmpty() ? u"加载供应商详情失败"_s
-                                                                 : error.message());
+                ui::toastError(
+                    anchor, error.message().isEmpty() ? u"加载供应商详情失败"_s : error.message());
             co_return;
         }
         if (!guard)
@@ -202,8 +201,8 @@ modules::DetailPayload groundAgentDetail(const GroundAgent& agent, bool showAcco
     modules::DetailPayload payload;
     payload.pageKey = u"tour-ground-agents"_s;
     payload.title = (agent.name.isEmpty() ? u"供应商"_s : agent.name) + u" · 供应商详情"_s;
-    payload.subtitle = supplierTypeLabel(agent.supplierType) + u" · "_s +
-                       cooperationLabel(agent.cooperationType);
+    payload.subtitle =
+        supplierTypeLabel(agent.supplierType) + u" · "_s + cooperationLabel(agent.cooperationType);
     payload.pageTitle = u"供应商管理"_s;
     payload.actionLabel = u"查看详情"_s;
     payload.recordId = agent.agentId;
@@ -213,30 +212,33 @@ modules::DetailPayload groundAgentDetail(const GroundAgent& agent, bool showAcco
     payload.readOnly = true;
     const auto dash = [](const QString& text) { return text.isEmpty() ? u"-"_s : text; };
     modules::DetailSection basics{u"供应商资料"_s, {}, {}};
-    basics.fields = {{u"name"_s, u"供应商名称"_s, dash(agent.name), {}},
-                     {u"supplier_type"_s, u"供应商类型"_s, supplierTypeLabel(agent.supplierType), {}},
-                     {u"contact_person"_s, u"联系人"_s, dash(agent.contactPerson), {}},
-                     {u"contact_phone"_s, u"联系电话"_s, dash(agent.contactPhone), {}},
-                     {u"region"_s, u"地区"_s, dash(agent.region), {}},
-                     {u"cooperation_type"_s, u"合作类型"_s, cooperationLabel(agent.cooperationType), {}},
-                     {u"contract_period"_s, u"合同期"_s, contractPeriod(agent), {}},
-                     {u"settlement_cycle"_s, u"结算周期"_s, settlementCycleLabel(agent.settlementCycle), {}},
-                     {u"rating"_s, u"服务评分"_s, ratingText(agent.rating), {}},
-                     {u"status"_s, u"状态"_s, agentStatusLabel(agent.status), agentStatusTone(agent.status)},
-                     {u"remark"_s, u"备注"_s, dash(agent.remark), {}}};
+    basics.fields = {
+        {u"name"_s, u"供应商名称"_s, dash(agent.name), {}},
+        {u"supplier_type"_s, u"供应商类型"_s, supplierTypeLabel(agent.supplierType), {}},
+        {u"contact_person"_s, u"联系人"_s, dash(agent.contactPerson), {}},
+        {u"contact_phone"_s, u"联系电话"_s, dash(agent.contactPhone), {}},
+        {u"region"_s, u"地区"_s, dash(agent.region), {}},
+        {u"cooperation_type"_s, u"合作类型"_s, cooperationLabel(agent.cooperationType), {}},
+        {u"contract_period"_s, u"合同期"_s, contractPeriod(agent), {}},
+        {u"settlement_cycle"_s, u"结算周期"_s, settlementCycleLabel(agent.settlementCycle), {}},
+        {u"rating"_s, u"服务评分"_s, ratingText(agent.rating), {}},
+        {u"status"_s, u"状态"_s, agentStatusLabel(agent.status), agentStatusTone(agent.status)},
+        {u"remark"_s, u"备注"_s, dash(agent.remark), {}}};
     payload.sections.append(basics);
     if (!showAccounts)
         return payload;
     modules::DetailSection accounts{u"收款账户"_s, {}, {}};
     for (int i = 0; i < agent.accounts.size(); ++i) {
         const BankAccount& account = agent.accounts.at(i);
-        QString value = QStringList{account.holder, account.bankName, account.maskedText()}.join(u" · "_s);
+        QString value =
+            QStringList{account.holder, account.bankName, account.maskedText()}.join(u" · "_s);
         if (account.isDefault)
             value += u" · 默认账户"_s;
-        accounts.fields.append({account.accountId.isEmpty() ? QString::number(i) : account.accountId,
-                                account.alias.isEmpty() ? u"账户 %1"_s.arg(i + 1) : account.alias,
-                                value,
-                                {}});
+        accounts.fields.append(
+            {account.accountId.isEmpty() ? QString::number(i) : account.accountId,
+             account.alias.isEmpty() ? u"账户 %1"_s.arg(i + 1) : account.alias,
+             value,
+             {}});
     }
     if (accounts.fields.isEmpty())
         accounts.fields.append({u"empty"_s, u"账户"_s, u"暂无收款账户"_s, {}});
@@ -254,8 +256,8 @@ QCoro::Task<void> openGroundAgentDetail(QWidget* anchor, core::WindowContext& co
         agent = std::move(loaded);
     } catch (const core::ApiRequestError& error) {
         if (guard)
-            ui::toastError(anchor, error.message().isEmpty() ? u"加载供应商详情失败"_s
-                                                             : error.message());
+            ui::toastError(anchor,
+                           error.message().isEmpty() ? u"加载供应商详情失败"_s : error.message());
         co_return;
     }
     if (!guard)

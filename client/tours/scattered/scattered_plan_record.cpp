@@ -73,8 +73,8 @@ ScatteredPlan readScatteredPlan(const QJsonObject& record) {
     plan.isFullyPaid = json::isSet(record.value(u"is_fully_paid"_s));
     for (const QJsonValue& value : json::toArray(record.value(u"items"_s))) {
         const QJsonObject item = value.toObject();
-        plan.items.append({fen(item, u"cost_price"),
-                           json::firstNumber(item, {u"quantity"}).value_or(0)});
+        plan.items.append(
+            {fen(item, u"cost_price"), json::firstNumber(item, {u"quantity"}).value_or(0)});
     }
     const QString status = text(record, u"scattered_plan_status").toLower();
     plan.planStatus = status == u"confirmed" || status == u"rejected" ? status : u"pending"_s;
@@ -166,10 +166,12 @@ QString genderLabel(const QString& gender) {
 }
 
 QString touristTypeLabel(const QString& type) {
-    static const QHash<QString, QString> labels{
-        {u"adult"_s, u"成人"_s},          {u"child"_s, u"儿童"_s},
-        {u"child_no_bed"_s, u"儿童（不占床）"_s}, {u"child_with_bed"_s, u"儿童（占床）"_s},
-        {u"infant"_s, u"婴儿"_s},         {u"baby"_s, u"婴儿"_s}};
+    static const QHash<QString, QString> labels{{u"adult"_s, u"成人"_s},
+                                                {u"child"_s, u"儿童"_s},
+                                                {u"child_no_bed"_s, u"儿童（不占床）"_s},
+                                                {u"child_with_bed"_s, u"儿童（占床）"_s},
+                                                {u"infant"_s, u"婴儿"_s},
+                                                {u"baby"_s, u"婴儿"_s}};
     if (type.trimmed().isEmpty())
         return u"未填写"_s;
     const QString key = type.trimmed().toLower();

@@ -94,6 +94,44 @@ QCoro::Task<bool> ScatteredTourStore::load(std::optional<PlanQuery> query, bool 
     co_return true;
 }
 
+QCoro::Task<QList<ScatteredPlan>> ScatteredTourStore::loadAll(PlanQuery query) {
+    auto action = beginAction();
+    QPointer<ScatteredTourStore> self(this);
+    QList<ScatteredPlan> plans;
+    query.perPage = 500;
+    for (query.page = 1;; ++query.page) {
+        core::RequestOptions options;
+        for (const auto& item : query.queryItems())
+            options.query.append(item);
+        auto data = co_await api_.json(u"orders/scattered-tour-plans"_s, std::move(options));
+        ensureAlive(self);
+        const QJsonObject page = data.toObject();
+        const QJsonArray rows = json::toArray(page.value(u"data"_s));
+        for (const QJsonValue& value : rows)
+            plans.append(readScatteredPlan(value.toObject()));
+        const qint64 total = qint64(json::firstNumber(page, {u"total"}).value_or(0));
+        if (rows.size() < query.perPage || plans.size() >= total)
+            break;
+    }
+    co_return plans;
+}
+
+QCoro::Task<QStringList> ScatteredTourStore::loadStoreNames() {
+    auto action = beginAction();
+    QPointer<ScatteredTourStore> self(this);
+    auto data = co_await api_.json(u"stores/current"_s);
+    ensureAlive(self);
+    QStringList names;
+    const QJsonArray rows =
+        data.isArray() ? data.toArray() : json::toArray(data.toObject().value(u"data"_s));
+    for (const QJsonValue& value : rows) {
+        const QString name = json::firstText(value.toObject(), {u"store_name", u"name"}).trimmed();
+        if (!name.isEmpty() && !names.contains(name))
+            names.append(name);
+    }
+    co_return names;
+}
+
 ScatteredPlan ScatteredTourStore::merge(const ScatteredPlan& plan) {
     for (ScatteredPlan& item : items_) {
         if (item.orderId == plan.orderId) {
@@ -124,8 +162,7 @@ QCoro::Task<PlanDecision> ScatteredTourStore::confirm(QString orderId, std::opti
     QPointer<ScatteredTourStore> self(this);
     const QJsonObject body{{u"remark"_s, remark.trimmed()}, {u"travel_days"_s, int(*days)}};
     const QString path2 = core::apiPath({u"orders", orderId, u"scattered-tour-plan", u"confirm"});
-    auto data = co_await api_.json(
-        path2, put(body));
+    auto data = co_await api_.json(path2, put(body));
     ensureAlive(self);
     co_return PlanDecision{true, u"散客计划已确认"_s, merge(readScatteredPlan(data.toObject()))};
 }
@@ -135,8 +172,7 @@ QCoro::Task<PlanDecision> ScatteredTourStore::reject(QString orderId, QString re
     QPointer<ScatteredTourStore> self(this);
     const QJsonObject body{{u"remark"_s, remark.trimmed()}};
     const QString path3 = core::apiPath({u"orders", orderId, u"scattered-tour-plan", u"reject"});
-    auto data = co_await api_.json(
-        path3, put(body));
+    auto data = co_await api_.json(path3, put(body));
     ensureAlive(self);
     co_return PlanDecision{true, u"散客计划已驳回"_s, merge(readScatteredPlan(data.toObject()))};
 }

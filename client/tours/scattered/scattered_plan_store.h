@@ -58,6 +58,10 @@ public:
     // Only the newest load is applied: an older answer gives false.
     QCoro::Task<bool> load(std::optional<PlanQuery> query = std::nullopt, bool force = false);
     QCoro::Task<ScatteredPlan> loadDetail(QString orderId);
+    // Every plan the query's filters pass, read page by page (for the export).
+    QCoro::Task<QList<ScatteredPlan>> loadAll(PlanQuery query);
+    // The names of the user's current stores, for the store filter.
+    QCoro::Task<QStringList> loadStoreNames();
     // Days must be a whole number from 1 to 365 (else a failure without a request).
     QCoro::Task<PlanDecision> confirm(QString orderId, std::optional<double> days, QString remark);
     QCoro::Task<PlanDecision> reject(QString orderId, QString remark);
