@@ -90,7 +90,9 @@ int main(int argc, char* argv[]) {
         return 1;
     }
     ok = snap(new tours::ground_agents::GroundAgentFormWindowView(
-                  context, QJsonObject{{u"agent"_s, detail.value->toJson()}}),
+                  context, QJsonObject{{u"agent"_s, detail.value->toJson()},
+                                       {u"canViewAccounts"_s, true},
+                                       {u"canManageAccounts"_s, true}}),
               {900, 720}, folder, u"window-ground-agent-form"_s) &&
          ok;
     auto* detailView = new modules::ModuleDetailDialog(

@@ -402,6 +402,9 @@ void GroundAgentsTest::formWindowSavesThroughTheMainWindow() {
         return created.has_value();
     };
     QTRY_VERIFY_WITH_TIMEOUT(findCreated(), 15000);
+    auto createdDetail = testing::finish(store.loadDetail(created->agentId));
+    QVERIFY2(createdDetail.value, qPrintable(createdDetail.message));
+    QCOMPARE(createdDetail.value->accounts.size(), 2);
 
     // --- edited: the second account removed, and then the default moved
     tours::ground_agents::openGroundAgentForm(page, context, created->agentId);

@@ -118,8 +118,13 @@ GroundAgentFormWindowView::GroundAgentFormWindowView(core::WindowContext& contex
     setObjectName(u"groundAgentFormWindow"_s);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    const GroundAgent agent = groundAgentFromJson(payload.toObject().value(u"agent"_s).toObject());
-    m_form = new GroundAgentForm(agent, accountRightsOf(context), false, this);
+    const QJsonObject object = payload.toObject();
+    const GroundAgent agent = groundAgentFromJson(object.value(u"agent"_s).toObject());
+    // The main window's rights travel with the payload: this window's session may still be
+    // loading when the form is built, and the main window checks them again on saving.
+    const AccountRights rights{object.value(u"canViewAccounts"_s).toBool(),
+                               object.value(u"canManageAccounts"_s).toBool()};
+    m_form = new GroundAgentForm(agent, rights, false, this);
     layout->addWidget(m_form);
     connect(m_form, &GroundAgentForm::cancelRequested, this, [this] { Q_EMIT done(); });
     connect(m_form, &GroundAgentForm::submitRequested, this,
@@ -190,7 +195,10 @@ QCoro::Task<void> openGroundAgentForm(QWidget* anchor, core::WindowContext& cont
     core::DialogWindowRequest request;
     request.kind = kGroundAgentFormKind.toString();
     request.title = titleOf(agent);
-    request.payload = QJsonObject{{u"agent"_s, agent.toJson()}};
+    const AccountRights rights = accountRightsOf(context);
+    request.payload = QJsonObject{{u"agent"_s, agent.toJson()},
+                                  {u"canViewAccounts"_s, rights.view},
+                                  {u"canManageAccounts"_s, rights.manage}};
     request.size = {900, 720};
     request.minimumSize = {760, 580};
     if (!core::openDialogWindow(context, request))
