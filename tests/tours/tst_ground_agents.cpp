@@ -14,6 +14,7 @@
 #include "client/ui/data_table.h"
 #include "client/ui/list_page_frame.h"
 #include "client/ui/paged_list_controller.h"
+#include "client/ui/toast.h"
 #include "host/host.h"
 #include "service/http/api_server.h"
 #include "service/modules.h"
@@ -375,9 +376,11 @@ void GroundAgentsTest::formWindowSavesThroughTheMainWindow() {
     form->nameEdit()->setText(u"窗口测试供应商"_s);
     form->contactEdit()->setText(u"周以宁"_s);
     form->phoneEdit()->setText(u"0571-8888"_s);
+    // A screen reader's press clicks with the button's short animation: wait for each.
     pressAction(form->addAccountButton());
+    QTRY_COMPARE(form->accountRowCount(), 1);
     pressAction(form->addAccountButton());
-    QCOMPARE(form->accountRowCount(), 2);
+    QTRY_COMPARE(form->accountRowCount(), 2);
     const QStringList numbers{u"6217 0000 1111 2222"_s, u"6222-0000-3333-4444"_s};
     for (int i = 0; i < 2; ++i) {
         form->accountEdit(i, u"alias"_s)->setText(i == 0 ? u"主账户"_s : u"备用账户"_s);
@@ -388,8 +391,10 @@ void GroundAgentsTest::formWindowSavesThroughTheMainWindow() {
     form->defaultCheck(0)->setChecked(true);
     // The phone with a dash is refused by the main window; the window stays open.
     pressAction(form->saveButton());
-    QTRY_VERIFY_WITH_TIMEOUT(!form->isBusy(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui::ToastStack::of(form)->messages().contains(u"请输入正确的联系电话"_s), 15000);
     QVERIFY(program.host->windows().window(label));
+    QTRY_VERIFY(!form->isBusy());
     form->phoneEdit()->setText(u"05718888"_s);
     pressAction(form->saveButton());
     QTRY_VERIFY_WITH_TIMEOUT(!program.host->windows().window(label), 30000);
@@ -423,15 +428,16 @@ void GroundAgentsTest::formWindowSavesThroughTheMainWindow() {
     QVERIFY(form->accountEdit(0, u"number"_s)->text().contains(u"****"_s));
     int second = form->accountEdit(0, u"alias"_s)->text() == u"备用账户" ? 0 : 1;
     pressAction(form->removeButton(second));
-    QCOMPARE(form->accountRowCount(), 1);
+    QTRY_COMPARE(form->accountRowCount(), 1);
     pressAction(form->addAccountButton());
+    QTRY_COMPARE(form->accountRowCount(), 2);
     form->accountEdit(1, u"alias"_s)->setText(u"新默认账户"_s);
     form->accountEdit(1, u"holder"_s)->setText(u"窗口测试供应商"_s);
     form->accountEdit(1, u"bank"_s)->setText(u"工商银行"_s);
     form->accountEdit(1, u"number"_s)->setText(u"6212000055556666"_s);
     form->defaultCheck(0)->setChecked(false);
     pressAction(form->defaultCheck(1));
-    QVERIFY(form->defaultCheck(1)->isChecked());
+    QTRY_VERIFY(form->defaultCheck(1)->isChecked());
     pressAction(form->saveButton());
     QTRY_VERIFY_WITH_TIMEOUT(!program.host->windows().window(label), 30000);
     const auto accountsFollowed = [&] {

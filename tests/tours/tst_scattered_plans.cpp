@@ -15,6 +15,7 @@
 #include "client/ui/filter_bar.h"
 #include "client/ui/list_page_frame.h"
 #include "client/ui/paged_list_controller.h"
+#include "client/ui/toast.h"
 #include "host/host.h"
 #include "tests/app/shell/host_fixture.h"
 #include "tests/app/shell/shell_fixture.h"
@@ -205,8 +206,10 @@ void ScatteredPlansTest::plansAreDecidedInTheirWindows() {
     window->remarkEdit()->setPlainText(u"  核对无误  "_s);
     pressAction(window->submitButton());
     // The main window's store refuses 366 without a request; the window stays.
-    QTRY_VERIFY_WITH_TIMEOUT(!window->isBusy(), 15000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        ui::ToastStack::of(window)->messages().contains(u"请输入 1 至 365 天的行程天数"_s), 15000);
     QVERIFY(program.host->windows().window(label));
+    QTRY_VERIFY(!window->isBusy());
     window->daysEdit()->setText(u"6"_s);
     pressAction(window->submitButton());
     QTRY_VERIFY_WITH_TIMEOUT(!program.host->windows().window(label), 30000);

@@ -172,14 +172,26 @@ void GroundAgentForm::addRow(const BankAccount& account) {
     row.isDefault = new QCheckBox(u"默认账户"_s, row.box);
     row.isDefault->setChecked(account.isDefault);
     row.remove = makeButton(row.box, u"删除"_s, u"danger-text"_s);
-    line->addWidget(row.alias, 0, 0);
-    line->addWidget(row.type, 0, 1);
-    line->addWidget(row.holder, 0, 2);
-    line->addWidget(row.bank, 0, 3);
-    line->addWidget(row.branch, 1, 0);
-    line->addWidget(row.number, 1, 1, 1, 2);
-    line->addWidget(row.isDefault, 1, 3);
-    line->addWidget(row.remove, 1, 4);
+    // Small captions over the fields: a filled line still says what each value is.
+    const auto caption = [&row](const QString& text) {
+        auto* label = new QLabel(text, row.box);
+        label->setObjectName(u"hint"_s);
+        return label;
+    };
+    line->addWidget(caption(u"账户别名"_s), 0, 0);
+    line->addWidget(caption(u"账户类型"_s), 0, 1);
+    line->addWidget(caption(u"开户名称"_s), 0, 2);
+    line->addWidget(caption(u"开户行"_s), 0, 3);
+    line->addWidget(row.alias, 1, 0);
+    line->addWidget(row.type, 1, 1);
+    line->addWidget(row.holder, 1, 2);
+    line->addWidget(row.bank, 1, 3);
+    line->addWidget(caption(u"支行（选填）"_s), 2, 0);
+    line->addWidget(caption(u"银行账号"_s), 2, 1);
+    line->addWidget(row.branch, 3, 0);
+    line->addWidget(row.number, 3, 1, 1, 2);
+    line->addWidget(row.isDefault, 3, 3);
+    line->addWidget(row.remove, 3, 4);
     const bool editable = m_rights.manage;
     for (QLineEdit* edit : {row.alias, row.holder, row.bank, row.branch})
         edit->setReadOnly(!editable);

@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QScrollArea>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -55,7 +56,12 @@ void ScatteredTourOrderDetail::setPlan(const ScatteredPlan& plan) {
 }
 
 QWidget* ScatteredTourOrderDetail::buildOrderTab() {
-    auto* page = new QWidget(m_tabs);
+    // The order and its people scroll inside the tab, so the window keeps its size.
+    auto* scroll = new QScrollArea(m_tabs);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto* page = new QWidget(scroll);
+    scroll->setWidget(page);
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(16, 16, 16, 16);
     layout->setSpacing(16);
@@ -126,13 +132,14 @@ QWidget* ScatteredTourOrderDetail::buildOrderTab() {
             for (int column = 0; column < cells.size(); ++column)
                 table->setItem(row, column, new QTableWidgetItem(cells.at(column)));
         }
+        table->horizontalHeader()->setMinimumSectionSize(72);
         table->resizeColumnsToContents();
         table->resizeRowsToContents();
         table->setMinimumHeight(std::min(360, 40 + 36 * int(plan.tourists.size())));
         layout->addWidget(table);
     }
     layout->addStretch(1);
-    return page;
+    return scroll;
 }
 
 }  // namespace xianyue::tours::scattered

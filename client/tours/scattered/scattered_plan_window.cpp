@@ -195,12 +195,14 @@ ScatteredTourPlanWindowView::ScatteredTourPlanWindowView(core::WindowContext& co
         m_remark->setPlaceholderText(m_mode == u"confirm" ? u"请输入确认备注"_s
                                                           : u"请输入驳回备注"_s);
         m_remark->setFixedHeight(m_remark->fontMetrics().lineSpacing() * 3 + 16);
+        fields->setAlignment(Qt::AlignTop);
         fields->addWidget(
-            views::labelledField(this, u"行程天数"_s, m_days, m_mode == u"confirm").box);
+            views::labelledField(this, u"行程天数"_s, m_days, m_mode == u"confirm").box, 0,
+            Qt::AlignTop);
         fields->addWidget(views::labelledField(
                               this, m_mode == u"confirm" ? u"确认备注"_s : u"驳回备注"_s, m_remark)
                               .box,
-                          1);
+                          1, Qt::AlignTop);
         form->addLayout(fields);
     }
 
