@@ -18,6 +18,7 @@
 #include "service/finance/finance_seed.h"
 #include "service/goods/goods_routes.h"
 #include "service/goods/goods_seed.h"
+#include "service/groundagents/ground_agent_routes.h"
 #include "service/office/office_routes.h"
 #include "service/orders/order_routes.h"
 #include "service/orders/operating_report_routes.h"
@@ -31,6 +32,7 @@
 #include "service/service_context.h"
 #include "service/statistics/statistics_routes.h"
 #include "service/stores/store_routes.h"
+#include "service/tours/scattered_plan_routes.h"
 #include "service/tours/tour_routes.h"
 #include "service/updates/update_routes.h"
 
@@ -49,6 +51,8 @@ void registerServiceModules(ServiceContext& context) {
     addBaseCostSeeders(context.seeds());
     addGoodsSeeders(context.seeds());
     addEmployeeSeeders(context.seeds());
+    addGroundAgentSeeders(context.seeds());
+    addScatteredPlanSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -73,6 +77,8 @@ void registerServiceModules(ServiceContext& context) {
     registerGoodsRoutes(context);
     registerGoodsSupplierRoutes(context);
     registerStatisticsRoutes(context);
+    registerGroundAgentRoutes(context);
+    registerScatteredPlanRoutes(context);
 }
 
 }  // namespace xianyue::service

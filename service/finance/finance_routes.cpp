@@ -566,17 +566,6 @@ ApiResponse listReceivingAccounts(ServiceContext& ctx, const ApiRequest& request
     return listActive(ctx, request, receivingAccountsCollection());
 }
 
-ApiResponse listGroundAgents(ServiceContext& ctx, const ApiRequest& request) {
-    return listActive(ctx, request, groundAgentsCollection());
-}
-
-ApiResponse agentBankAccounts(ServiceContext& ctx, const ApiRequest& request) {
-    const auto agent = ctx.records().find(groundAgentsCollection(), request.param(u"id"_s));
-    if (!agent)
-        throw ApiError::notFound(u"供应商不存在或已被删除"_s);
-    return ApiResponse::ok(agent->value(u"bank_accounts"_s).toArray());
-}
-
 // --- order correction
 
 ApiResponse correctOrder(ServiceContext& ctx, const ApiRequest& request) {
@@ -649,8 +638,6 @@ void registerFinanceRoutes(ServiceContext& ctx) {
     add(HttpMethod::Put, u"invoice-applications/{id}/issue"_s, issueInvoice, {u"invoice.update"_s});
     add(HttpMethod::Put, u"invoice-applications/{id}/void"_s, voidInvoice, {u"invoice.update"_s});
     add(HttpMethod::Get, u"receiving-accounts"_s, listReceivingAccounts, {});
-    add(HttpMethod::Get, u"ground-agents"_s, listGroundAgents, {});
-    add(HttpMethod::Get, u"ground-agents/{id}/bank-accounts"_s, agentBankAccounts, {});
     add(HttpMethod::Put, u"orders/{id}/finance-correction"_s, correctOrder, kAuditors);
 }
 

@@ -13,6 +13,8 @@
 #include "client/orders/detail/order_detail_install.h"
 #include "client/orders/payment/order_online_payment_window.h"
 #include "client/orders/report/order_operating_report_view.h"
+#include "client/tours/ground_agents/ground_agents_install.h"
+#include "client/tours/scattered/scattered_install.h"
 #include "client/tours/views/tours_install.h"
 #include "client/workbench/workbench_install.h"
 
@@ -31,6 +33,8 @@ void setUpShell(AppShell& shell, core::WindowContext& context) {
 void installAreas() {
     modules::installModulePage();
     tours::views::installTours();
+    tours::ground_agents::installGroundAgents();
+    tours::scattered::installScattered();
     customers::installCustomers();
     customers::installCustomerDetail();
     finance::views::installFinance();
