@@ -72,11 +72,33 @@ QPushButton* DesktopPageHeader::addAction(const QString& text, const QString& va
         button->setIconSize(QSize(16, 16));
     }
     m_actions->addWidget(button);
+    keepInReadingOrder(button);
     return button;
 }
 
 void DesktopPageHeader::addActionWidget(QWidget* widget) {
     m_actions->addWidget(widget);
+    keepInReadingOrder(widget);
+}
+
+void DesktopPageHeader::keepInReadingOrder(QWidget* added) {
+    // A widget made after the page's body joins the end of the window's Tab chain, behind the
+    // table and pager; Tab reaches the header's actions right after the header's earlier ones.
+    QWidget* last = this;
+    for (QWidget* next = nextInFocusChain(); next && next != this && isAncestorOf(next);
+         next = next->nextInFocusChain()) {
+        if (next != added && !added->isAncestorOf(next))
+            last = next;
+    }
+    // The widget and its own children, in the order they already have.
+    QList<QWidget*> moved{added};
+    for (QWidget* next = added->nextInFocusChain(); next && added->isAncestorOf(next);
+         next = next->nextInFocusChain())
+        moved.append(next);
+    for (QWidget* widget : moved) {
+        QWidget::setTabOrder(last, widget);
+        last = widget;
+    }
 }
 
 }  // namespace xianyue::ui

@@ -30,6 +30,8 @@ public:
     void addActionWidget(QWidget* widget);
 
 private:
+    void keepInReadingOrder(QWidget* added);
+
     QLabel* m_title;
     QLabel* m_description;
     QHBoxLayout* m_actions;
