@@ -16,6 +16,8 @@
 #include "service/orders/order_form_routes.h"
 #include "service/orders/order_settlement_routes.h"
 #include "service/orders/payment_intent_routes.h"
+#include "service/payments/payment_tenant_routes.h"
+#include "service/payments/receiving_account_routes.h"
 #include "service/seed/customer_seed.h"
 #include "service/seed/demo_seed.h"
 #include "service/seed/order_seed.h"
@@ -36,6 +38,8 @@ void registerServiceModules(ServiceContext& context) {
     addOfficeSeeders(context.seeds());
     addMarketingSeeders(context.seeds());
     addBaseCostSeeders(context.seeds());
+    addReceivingAccountSeeders(context.seeds());
+    addPaymentTenantSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -54,6 +58,8 @@ void registerServiceModules(ServiceContext& context) {
     registerOperatingReportRoutes(context);
     registerMarketingRoutes(context);
     registerBaseCostRoutes(context);
+    registerReceivingAccountRoutes(context);
+    registerPaymentTenantRoutes(context);
 }
 
 }  // namespace xianyue::service

@@ -562,10 +562,6 @@ ApiResponse listActive(ServiceContext& ctx, const ApiRequest& request, const QSt
     return ApiResponse::page(sliceOf(rows, paging.page, paging.perPage));
 }
 
-ApiResponse listReceivingAccounts(ServiceContext& ctx, const ApiRequest& request) {
-    return listActive(ctx, request, receivingAccountsCollection());
-}
-
 ApiResponse listGroundAgents(ServiceContext& ctx, const ApiRequest& request) {
     return listActive(ctx, request, groundAgentsCollection());
 }
@@ -648,7 +644,6 @@ void registerFinanceRoutes(ServiceContext& ctx) {
         {u"invoice.update"_s});
     add(HttpMethod::Put, u"invoice-applications/{id}/issue"_s, issueInvoice, {u"invoice.update"_s});
     add(HttpMethod::Put, u"invoice-applications/{id}/void"_s, voidInvoice, {u"invoice.update"_s});
-    add(HttpMethod::Get, u"receiving-accounts"_s, listReceivingAccounts, {});
     add(HttpMethod::Get, u"ground-agents"_s, listGroundAgents, {});
     add(HttpMethod::Get, u"ground-agents/{id}/bank-accounts"_s, agentBankAccounts, {});
     add(HttpMethod::Put, u"orders/{id}/finance-correction"_s, correctOrder, kAuditors);

@@ -4,6 +4,7 @@
 #include "client/app/shell/shell_setup.h"
 #include "client/customers/customer_install.h"
 #include "client/enterprise/views/enterprise_install.h"
+#include "client/finance/setup/payment_setup_install.h"
 #include "client/finance/views/finance_install.h"
 #include "client/marketing/marketing_install.h"
 #include "client/modules/page/module_page_install.h"
@@ -30,6 +31,7 @@ void installAreas() {
     tours::views::installTours();
     customers::installCustomers();
     finance::views::installFinance();
+    finance::setup::installPaymentSetup();
     orders::detail::installOrderDetail();
     orders::report::installOperatingReport();
     enterprise::installEnterpriseSettings();
