@@ -298,7 +298,6 @@ ApiResponse listTransactions(ServiceContext& ctx, const ApiRequest& request) {
     query.perPage = paging.perPage;
     query.keyword = request.queryValue(u"business_no"_s).trimmed();
     query.keywordFields = {u"business_no"_s};
-    query.sortField = u"created_at"_s;
     const QString platform = request.queryValue(u"platform"_s).trimmed();
     if (!platform.isEmpty())
         query.filters.append({u"platform_code"_s, platform});
@@ -317,7 +316,6 @@ ApiResponse listCallbacks(ServiceContext& ctx, const ApiRequest& request) {
     RecordQuery query;
     query.page = paging.page;
     query.perPage = paging.perPage;
-    query.sortField = u"received_at"_s;
     const RecordPage page = ctx.records().list(kCallbacks, query);
     QJsonArray rows;
     for (const QJsonObject& row : page.rows)
@@ -342,10 +340,15 @@ void seedPayments(SeedContext& seed) {
                                   u"succeeded"_s, u"failed"_s,  u"manual_review"_s};
     const QStringList currencies = {u"cny"_s, u"cny"_s, u"hkd"_s, u"cny"_s, u"usd"_s, u"cny"_s};
     const QDateTime start = QDateTime::currentDateTime().addDays(-30);
-    const int count = 36 * qMax(1, seed.scale);
+    // Performance work seeds many more (XIANYUE_SEED_PAYMENT_TRANSACTIONS).
+    bool counted = false;
+    const int asked = qEnvironmentVariableIntValue("XIANYUE_SEED_PAYMENT_TRANSACTIONS", &counted);
+    const int count = counted && asked > 0 ? asked : 36 * qMax(1, seed.scale);
     for (int i = 0; i < count; ++i) {
         const QString status = statuses.at(i % statuses.size());
-        const QString created = timestampText(start.addSecs(i * 3600 * 7 % (30 * 86400)));
+        // Oldest first, so the newest-first list shows the latest at the top.
+        const QString created =
+            timestampText(start.addSecs(qint64(i) * 30 * 86400 / qMax(1, count)));
         seed.records.insert(
             kTransactions,
             {{u"business_no"_s, u"XY%1"_s.arg(20260000 + i)},

@@ -425,6 +425,7 @@ void PaymentConfigurationView::showChannels() {
     frame->showRows(rows);
     frame->setListHeading(u"支付接入"_s,
                           u"共 %1 条企业商户接入配置"_s.arg(frame->controller()->total()));
+    Q_EMIT rowsShown(kChannels);
 }
 
 QCoro::Task<void> PaymentConfigurationView::loadTransactions(int page, int pageSize,
@@ -483,6 +484,7 @@ void PaymentConfigurationView::showTransactions() {
     frame->showRows(rows);
     frame->setListHeading(u"支付流水"_s,
                           u"共 %1 条符合当前条件的流水"_s.arg(frame->controller()->total()));
+    Q_EMIT rowsShown(kTransactions);
 }
 
 QCoro::Task<void> PaymentConfigurationView::loadCallbacks(int page, int pageSize, quint64 ticket) {
@@ -530,6 +532,7 @@ void PaymentConfigurationView::showCallbacks() {
     frame->showRows(rows);
     frame->setListHeading(u"回调记录"_s,
                           u"共 %1 条已归属当前租户的回调摘要"_s.arg(frame->controller()->total()));
+    Q_EMIT rowsShown(kCallbacks);
 }
 
 void PaymentConfigurationView::onChannelAction(const QString& key, int index) {

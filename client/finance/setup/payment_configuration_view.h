@@ -59,6 +59,10 @@ public:
                                               QJsonObject values);
     void refresh();
 
+Q_SIGNALS:
+    // A tab's rows are on screen (after a load or a clear).
+    void rowsShown(const QString& tab);
+
 private:
     ui::ListPageFrame* addFrame(const QString& tab);
     void buildChannelsTab();
