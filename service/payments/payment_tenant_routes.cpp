@@ -204,9 +204,14 @@ QJsonObject readApplication(ServiceContext& ctx, const QJsonObject& body, QJsonO
             if (text(credentials, key).isEmpty() && !jialianOptional)
                 throw ApiError::invalid(u"请提交完整的支付凭据"_s);
         }
+        // The certificate serial rotates with the set and is kept sealed beside it.
+        QJsonObject kept = credentials;
+        if (!text(body, u"merchant_certificate_serial"_s).isEmpty())
+            kept.insert(u"merchant_certificate_serial"_s,
+                        text(body, u"merchant_certificate_serial"_s));
         stored.insert(u"credentials_sealed"_s,
                       payments::secretBoxFor(ctx.options().dataDir)
-                          .seal(QJsonDocument(credentials).toJson(QJsonDocument::Compact)));
+                          .seal(QJsonDocument(kept).toJson(QJsonDocument::Compact)));
     }
     stored.insert(u"platform_code"_s, platformCode);
     stored.insert(u"display_name"_s, name);

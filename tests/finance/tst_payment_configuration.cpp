@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -336,7 +337,9 @@ void PaymentConfigurationTest::merchantAddedInItsWindowIsSwitchedOnAndItsCallbac
     QTRY_VERIFY_WITH_TIMEOUT(
         (window = viewIn<PaymentIntegrationWindowView>(*m_program.host, label)) && window->form(),
         10000);
-    QCOMPARE(window->window()->size(), QSize(920, 900));
+    // Windows are kept inside the work area (the offscreen screen is small).
+    const QSize area = window->window()->screen()->availableGeometry().size();
+    QCOMPARE(window->window()->size(), QSize(920, 900).boundedTo(area));
     PaymentIntegrationForm* form = window->form();
     form->nameEdit()->setText(u"门店微信收款"_s);
     form->input(u"merchant_id"_s)->setText(u"1650009999"_s);

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -197,7 +198,9 @@ void ReceivingAccountsTest::accountCreatedInItsWindowIsSuspendedAndShowsItsBalan
         (window = viewIn<modules::ModuleActionWindowView>(*m_program.host, label)) &&
             window->dialog(),
         10000);
-    QCOMPARE(window->window()->size(), QSize(720, 720));
+    // Windows are kept inside the work area (the offscreen screen is small).
+    const QSize area = window->window()->screen()->availableGeometry().size();
+    QCOMPARE(window->window()->size(), QSize(720, 720).boundedTo(area));
     QCOMPARE(window->submitTimeLimit(), std::chrono::milliseconds(30'000));
     // The number sits in a password input.
     auto* number = qobject_cast<QLineEdit*>(window->dialog()->form()->editor(u"account_no"_s));
