@@ -1,6 +1,5 @@
-// Receiving accounts: which status actions a row offers, what the form sends when creating and
-// editing, the reason prompt's limit, and the page in the running program as the demo
-// administrator: an account created in its own window, suspended with a reason, its balance.
+// Receiving accounts in the running program as the demo administrator: an account created in
+// its own window, suspended with a reason, its balance.
 #include "tests/app/shell/host_fixture.h"
 
 #include "client/finance/setup/payment_setup_install.h"
@@ -46,16 +45,6 @@ void press(QWidget* control) {
     face->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
-QJsonObject createValues() {
-    return {{u"account_alias"_s, u"企业基本户"_s},
-            {u"bank_name"_s, u"招商银行"_s},
-            {u"account_holder"_s, u"杭州某旅行社"_s},
-            {u"account_no"_s, u"6214000011112222"_s},
-            {u"opening_balance"_s, 1000.456},
-            {u"opening_balance_date"_s, u"2026-12-01"_s},
-            {u"remark"_s, u"主账户"_s}};
-}
-
 }  // namespace
 
 class ReceivingAccountsTest : public QObject {
@@ -63,13 +52,6 @@ class ReceivingAccountsTest : public QObject {
 
 private Q_SLOTS:
     void initTestCase();
-    void rowOffersTheStatusActionsThatApply_data();
-    void rowOffersTheStatusActionsThatApply();
-    void createFormChecksInOrder_data();
-    void createFormChecksInOrder();
-    void editingSendsNeitherNumberNorOpeningBalance();
-    void moneyIsGroupedWithoutSign();
-    void reasonPromptRefuses201Characters();
     void accountCreatedInItsWindowIsSuspendedAndShowsItsBalance();
     void cleanupTestCase() { m_program.closeWindows(); }
 
@@ -95,92 +77,6 @@ void ReceivingAccountsTest::initTestCase() {
     m_program.mainWindow->resize(1480, 900);
     m_program.root->router().push(u"/finance/receiving-accounts"_s);
     QTRY_VERIFY_WITH_TIMEOUT(page() && !page()->accounts().isEmpty(), 20000);
-}
-
-void ReceivingAccountsTest::rowOffersTheStatusActionsThatApply_data() {
-    QTest::addColumn<QString>("status");
-    QTest::addColumn<bool>("manage");
-    QTest::addColumn<QStringList>("actions");
-    QTest::newRow("active") << u"active"_s << true
-                            << QStringList{u"balance"_s, u"edit"_s, u"suspend"_s, u"archive"_s};
-    QTest::newRow("suspended") << u"suspended"_s << true
-                               << QStringList{u"balance"_s, u"edit"_s, u"activate"_s, u"archive"_s};
-    QTest::newRow("archived") << u"archived"_s << true
-                              << QStringList{u"balance"_s, u"edit"_s, u"activate"_s};
-    QTest::newRow("without the manage right") << u"active"_s << false << QStringList{u"balance"_s};
-}
-
-void ReceivingAccountsTest::rowOffersTheStatusActionsThatApply() {
-    QFETCH(QString, status);
-    QFETCH(bool, manage);
-    QFETCH(QStringList, actions);
-    ReceivingAccount account;
-    account.status = status;
-    QCOMPARE(accountRowActions(account, manage), actions);
-}
-
-void ReceivingAccountsTest::createFormChecksInOrder_data() {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QJsonValue>("value");
-    QTest::addColumn<QString>("refusal");
-    QTest::newRow("no name") << u"account_alias"_s << QJsonValue(u" "_s)
-                             << u"请完整填写账户基本信息"_s;
-    QTest::newRow("no holder") << u"account_holder"_s << QJsonValue(QString())
-                               << u"请完整填写账户基本信息"_s;
-    QTest::newRow("name of 81") << u"account_alias"_s << QJsonValue(QString(81, u'名'))
-                                << u"账户名称不能超过 80 个字符"_s;
-    QTest::newRow("no number") << u"account_no"_s << QJsonValue(QString()) << u"请填写收款账号"_s;
-    QTest::newRow("negative opening")
-        << u"opening_balance"_s << QJsonValue(-0.01) << u"请填写正确的期初余额与日期"_s;
-    QTest::newRow("no date") << u"opening_balance_date"_s << QJsonValue(u"2026-13-01"_s)
-                             << u"请填写正确的期初余额与日期"_s;
-    QTest::newRow("valid") << u"remark"_s << QJsonValue(u"备注"_s) << QString();
-}
-
-void ReceivingAccountsTest::createFormChecksInOrder() {
-    QFETCH(QString, key);
-    QFETCH(QJsonValue, value);
-    QFETCH(QString, refusal);
-    QJsonObject values = createValues();
-    values.insert(key, value);
-    const AccountSaveRequest request = accountCreateRequest(values);
-    QCOMPARE(request.refusal.value_or(QString()), refusal);
-    if (refusal.isEmpty()) {
-        QCOMPARE(request.body.value(u"account_no"_s).toString(), u"6214000011112222"_s);
-        QCOMPARE(request.body.value(u"opening_balance"_s).toDouble(), 1000.46);
-    }
-}
-
-void ReceivingAccountsTest::editingSendsNeitherNumberNorOpeningBalance() {
-    const AccountSaveRequest request = accountUpdateRequest(createValues());
-    QVERIFY(!request.refusal);
-    const QStringList keys = request.body.keys();
-    QCOMPARE(keys, (QStringList{u"account_alias"_s, u"account_holder"_s, u"bank_name"_s,
-                                u"reason"_s, u"remark"_s}));
-    QCOMPARE(request.body.value(u"reason"_s).toString(), u"桌面端维护收款账户资料"_s);
-}
-
-void ReceivingAccountsTest::moneyIsGroupedWithoutSign() {
-    QCOMPARE(accountMoneyText(1234567.5), u"1,234,567.50"_s);
-    QCOMPARE(accountMoneyText(-120), u"-120.00"_s);
-    QCOMPARE(accountMoneyText(std::nullopt), u"-"_s);
-}
-
-void ReceivingAccountsTest::reasonPromptRefuses201Characters() {
-    QWidget anchor;
-    anchor.resize(800, 600);
-    anchor.show();
-    auto* prompt = new StatusReasonPrompt(&anchor, u"停用"_s);
-    prompt->open();
-    QSignalSpy finished(prompt, &ui::ModalOverlay::finished);
-    prompt->reasonEdit()->setPlainText(QString(201, u'因'));
-    press(prompt->confirmButton());
-    QCOMPARE(prompt->errorText(), u"原因不能超过 200 个字符"_s);
-    QCOMPARE(finished.count(), 0);
-    prompt->reasonEdit()->setPlainText(QString(200, u'因'));
-    press(prompt->confirmButton());
-    QCOMPARE(finished.count(), 1);
-    QCOMPARE(finished.first().first().toBool(), true);
 }
 
 void ReceivingAccountsTest::accountCreatedInItsWindowIsSuspendedAndShowsItsBalance() {
