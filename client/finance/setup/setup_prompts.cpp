@@ -6,6 +6,7 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -84,7 +85,13 @@ StatusReasonPrompt::StatusReasonPrompt(QWidget* anchor, const QString& action)
     layout->addLayout(buttons);
     connect(m_cancel, &QPushButton::clicked, this, &ModalOverlay::reject);
     connect(m_confirm, &QPushButton::clicked, this, &StatusReasonPrompt::tryConfirm);
-    connect(m_reason, &QPlainTextEdit::textChanged, m_error, &QLabel::hide);
+    connect(m_reason, &QPlainTextEdit::textChanged, this, [this] {
+        if (m_error->isHidden())
+            return;
+        m_error->hide();
+        card()->layout()->invalidate();
+        placeCard();
+    });
 }
 
 QCoro::Task<std::optional<QString>> StatusReasonPrompt::ask(QWidget* anchor, QString action) {
@@ -107,6 +114,9 @@ void StatusReasonPrompt::tryConfirm() {
     if (const auto refusal = statusReasonRefusal(reason())) {
         m_error->setText(*refusal);
         m_error->show();
+        // The card grows by the error line.
+        card()->layout()->invalidate();
+        placeCard();
         m_reason->setFocus();
         return;
     }
