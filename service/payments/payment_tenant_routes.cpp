@@ -249,15 +249,39 @@ QJsonObject readApplication(ServiceContext& ctx, const QJsonObject& body, QJsonO
     return stored;
 }
 
+const QString kIdempotency = u"payment_idempotency_keys"_s;
+
+QString idempotencyKeyOf(const ApiRequest& request) {
+    const QString key = request.header("x-idempotency-key");
+    if (key.isEmpty() || key.size() > 128)
+        throw ApiError::invalid(u"缺少有效的幂等键"_s);
+    return key;
+}
+
+// The application a create with this key already made, if any: a retry answers it again.
+std::optional<QJsonObject> createdWith(ServiceContext& ctx, const QString& key) {
+    const RecordQuery query{.filters = {{u"key"_s, key}}, .perPage = 1};
+    const RecordPage page = ctx.records().list(kIdempotency, query);
+    if (page.rows.isEmpty())
+        return std::nullopt;
+    return ctx.records().find(kApplications, text(page.rows.first(), u"application_id"_s));
+}
+
 ApiResponse createApplication(ServiceContext& ctx, const ApiRequest& request) {
     requireReady(ctx);
+    const QString key = idempotencyKeyOf(request);
+    if (const auto earlier = createdWith(ctx, key))
+        return ApiResponse::ok(publicApplication(*earlier), 201);
     QJsonObject stored = readApplication(ctx, request.jsonObject(), {}, true);
     stored = ctx.records().insert(kApplications, stored);
+    ctx.records().insert(kIdempotency,
+                         {{u"key"_s, key}, {u"application_id"_s, text(stored, u"id"_s)}});
     return ApiResponse::ok(publicApplication(stored), 201);
 }
 
 ApiResponse updateApplication(ServiceContext& ctx, const ApiRequest& request) {
     requireReady(ctx);
+    idempotencyKeyOf(request);
     QJsonObject stored = applicationOr404(ctx, request.param(u"id"_s));
     stored = readApplication(ctx, request.jsonObject(), stored, false);
     stored = ctx.records().update(kApplications, text(stored, u"id"_s), stored);
@@ -266,6 +290,7 @@ ApiResponse updateApplication(ServiceContext& ctx, const ApiRequest& request) {
 
 ApiResponse disableApplication(ServiceContext& ctx, const ApiRequest& request) {
     requireReady(ctx);
+    idempotencyKeyOf(request);
     QJsonObject stored = applicationOr404(ctx, request.param(u"id"_s));
     stored.insert(u"status"_s, u"disabled"_s);
     stored.insert(u"new_order_enabled"_s, false);
@@ -275,6 +300,7 @@ ApiResponse disableApplication(ServiceContext& ctx, const ApiRequest& request) {
 
 ApiResponse deleteApplication(ServiceContext& ctx, const ApiRequest& request) {
     requireReady(ctx);
+    idempotencyKeyOf(request);
     const QJsonObject stored = applicationOr404(ctx, request.param(u"id"_s));
     const QString id = text(stored, u"id"_s);
     const RecordQuery used{.filters = {{u"integration_account_id"_s, id}}, .perPage = 1};
