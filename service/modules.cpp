@@ -16,6 +16,7 @@
 #include "service/orders/order_form_routes.h"
 #include "service/orders/order_settlement_routes.h"
 #include "service/orders/payment_intent_routes.h"
+#include "service/payments/merchant_onboarding_routes.h"
 #include "service/payments/payment_tenant_routes.h"
 #include "service/payments/receiving_account_routes.h"
 #include "service/seed/customer_seed.h"
@@ -60,6 +61,7 @@ void registerServiceModules(ServiceContext& context) {
     registerBaseCostRoutes(context);
     registerReceivingAccountRoutes(context);
     registerPaymentTenantRoutes(context);
+    registerMerchantOnboardingRoutes(context);
 }
 
 }  // namespace xianyue::service
