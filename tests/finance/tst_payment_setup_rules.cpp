@@ -2,11 +2,15 @@
 // offers, what its form sends when creating and editing, the reason prompt's limit; the merchant
 // form's field matrix, its checks in order, what it sends, the partner switch, its idempotency key,
 // and the amounts of other currencies.
+#include "client/core/storage/local_storage.h"
+#include "client/core/window/window_context.h"
+#include "client/finance/setup/merchant_sensitive_access_window.h"
 #include "client/finance/setup/payment_integration_form.h"
 #include "client/finance/setup/payment_integration_rules.h"
 #include "client/finance/setup/payment_labels.h"
 #include "client/finance/setup/receiving_account.h"
 #include "client/finance/setup/setup_prompts.h"
+#include "client/ui/toast.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -17,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -90,6 +95,7 @@ private Q_SLOTS:
     void keyIsKeptOnResubmissionAndRenewedOnChange();
     void amountsShowTheirCurrency_data();
     void amountsShowTheirCurrency();
+    void sensitiveAccessWindowChecksAndDropsThePassword();
 };
 
 void PaymentSetupRulesTest::rowOffersTheStatusActionsThatApply_data() {
@@ -385,6 +391,33 @@ void PaymentSetupRulesTest::amountsShowTheirCurrency() {
     QFETCH(QString, currency);
     QFETCH(QString, text);
     QCOMPARE(transactionAmountText(fen, currency), text);
+}
+
+void PaymentSetupRulesTest::sensitiveAccessWindowChecksAndDropsThePassword() {
+    QTemporaryDir folder;
+    core::LocalStorage storage(folder.filePath(u"storage.json"_s));
+    // A window without the host's events: nothing can reach the main window.
+    core::WindowContext context(u"dialog-merchant-sensitive-access-1"_s,
+                                core::ApiConfig::fromSettings(u"http://127.0.0.1:9"_s, QString()),
+                                nullptr, &storage);
+    MerchantSensitiveAccessWindowView missing(context, QJsonObject{});
+    QVERIFY(!missing.passwordEdit());
+
+    MerchantSensitiveAccessWindowView view(context, QJsonObject{{u"applicationID"_s, u"app-1"_s},
+                                                                {u"purpose"_s, u"file_preview"_s},
+                                                                {u"fileID"_s, u"file-1"_s}});
+    view.resize(600, 460);
+    view.show();
+    QCOMPARE(view.passwordEdit()->echoMode(), QLineEdit::Password);
+    view.passwordEdit()->setText(u"Xianyue@2026"_s);
+    press(view.confirmButton());
+    QTRY_VERIFY(ui::ToastStack::of(&view)->messages().contains(u"请填写登录密码和访问原因"_s));
+    view.reasonEdit()->setPlainText(u"核对营业执照"_s);
+    snapshot(&view, u"merchant-sensitive-access"_s);
+    press(view.confirmButton());
+    QTRY_VERIFY(ui::ToastStack::of(&view)->messages().contains(
+        u"无法提交二次确认，请检查桌面端连接后重试"_s));
+    QVERIFY(view.passwordEdit()->text().isEmpty());
 }
 
 QTEST_MAIN(PaymentSetupRulesTest)

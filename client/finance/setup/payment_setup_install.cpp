@@ -1,6 +1,7 @@
 #include "client/finance/setup/payment_setup_install.h"
 
 #include "client/core/routing/page_view_registry.h"
+#include "client/finance/setup/merchant_sensitive_access_window.h"
 #include "client/finance/setup/payment_configuration_view.h"
 #include "client/finance/setup/payment_windows.h"
 #include "client/finance/setup/receiving_account_view.h"
@@ -25,6 +26,7 @@ void installPaymentSetup() {
     core::PageViewRegistry::shared().add(core::PageView::PaymentConfiguration,
                                          &createPaymentConfiguration);
     registerPaymentWindows();
+    registerSensitiveAccessWindow();
     // The account form and the read-only details use the generic action windows.
     modules::registerModuleDialogWindows();
 }
