@@ -114,7 +114,7 @@ void PaymentConfigurationTest::merchantAddedInItsWindowIsSwitchedOnAndItsCallbac
     form->input(u"merchant_certificate_serial"_s)->setText(kCanary + u"-serial"_s);
     form->input(u"api_v3_key"_s)->setText(kCanary + u"-v3"_s);
     form->setPemFilePicker([](QWidget*, const QString& title) {
-        return std::optional(PemFile{title + u".pem"_s, (kCanary + u"-" + title).toUtf8()});
+        return std::optional(PemFile{title + u".pem"_s, (kCanary + u"-"_s + title).toUtf8()});
     });
     press(form->fileButton(u"merchant_private_key_pem"_s));
     press(form->fileButton(u"merchant_certificate_pem"_s));

@@ -18,6 +18,7 @@
 #include <QAccessibleActionInterface>
 #include <QJsonArray>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
