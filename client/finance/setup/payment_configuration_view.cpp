@@ -123,8 +123,9 @@ QString PaymentConfigurationView::currentTab() const {
     return m_tabs->currentValue();
 }
 
-ui::ListPageFrame* PaymentConfigurationView::addFrame(const QString& tab) {
-    auto* frame = new ui::ListPageFrame(QString(), QString(), m_stack);
+ui::ListPageFrame* PaymentConfigurationView::addFrame(const QString& tab, const QString& title) {
+    // The title names the frame's scroll area for screen readers; the page header shows it.
+    auto* frame = new ui::ListPageFrame(title, QString(), m_stack);
     frame->header()->hide();
     frame->controller()->setPageSizes({10, 20, 50, 100});
     frame->controller()->setInitialPageSize(20);
@@ -147,7 +148,7 @@ ui::ListPageFrame* PaymentConfigurationView::addFrame(const QString& tab) {
 }
 
 void PaymentConfigurationView::buildChannelsTab() {
-    ui::ListPageFrame* frame = addFrame(kChannels);
+    ui::ListPageFrame* frame = addFrame(kChannels, u"支付接入"_s);
     frame->setListHeading(u"支付接入"_s, u"共 0 条企业商户接入配置"_s);
     m_notice = new QLabel(frame);
     m_notice->setWordWrap(true);
@@ -184,7 +185,7 @@ void PaymentConfigurationView::buildChannelsTab() {
 }
 
 void PaymentConfigurationView::buildTransactionsTab() {
-    ui::ListPageFrame* frame = addFrame(kTransactions);
+    ui::ListPageFrame* frame = addFrame(kTransactions, u"支付流水"_s);
     frame->setListHeading(u"支付流水"_s, u"共 0 条符合当前条件的流水"_s);
     QList<ui::SelectOption> statuses = {{u"全部状态"_s, QString()}};
     for (const QString& status :
@@ -260,7 +261,7 @@ void PaymentConfigurationView::buildTransactionsTab() {
 }
 
 void PaymentConfigurationView::buildCallbacksTab() {
-    ui::ListPageFrame* frame = addFrame(kCallbacks);
+    ui::ListPageFrame* frame = addFrame(kCallbacks, u"回调记录"_s);
     frame->setListHeading(u"回调记录"_s, u"共 0 条已归属当前租户的回调摘要"_s);
     const QList<ui::TableColumn> columns = {{u"platform"_s, u"支付渠道"_s, Qt::AlignLeft, 120},
                                             {u"verification"_s, u"验签结果"_s, Qt::AlignLeft, 130},

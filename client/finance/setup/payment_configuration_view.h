@@ -64,7 +64,7 @@ Q_SIGNALS:
     void rowsShown(const QString& tab);
 
 private:
-    ui::ListPageFrame* addFrame(const QString& tab);
+    ui::ListPageFrame* addFrame(const QString& tab, const QString& title);
     void buildChannelsTab();
     void buildTransactionsTab();
     void buildCallbacksTab();
