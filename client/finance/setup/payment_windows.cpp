@@ -116,6 +116,7 @@ PaymentIntegrationWindowView::PaymentIntegrationWindowView(core::WindowContext& 
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setAccessibleName(u"支付接入配置"_s);
     m_form = new PaymentIntegrationForm(platforms, existing, scroll);
     scroll->setWidget(m_form);
     layout->addWidget(scroll, 1);
