@@ -25,6 +25,9 @@
 #include "service/orders/order_form_routes.h"
 #include "service/orders/order_settlement_routes.h"
 #include "service/orders/payment_intent_routes.h"
+#include "service/payments/merchant_onboarding_routes.h"
+#include "service/payments/payment_tenant_routes.h"
+#include "service/payments/receiving_account_routes.h"
 #include "service/seed/customer_seed.h"
 #include "service/seed/demo_seed.h"
 #include "service/seed/order_seed.h"
@@ -53,6 +56,8 @@ void registerServiceModules(ServiceContext& context) {
     addEmployeeSeeders(context.seeds());
     addGroundAgentSeeders(context.seeds());
     addScatteredPlanSeeders(context.seeds());
+    addReceivingAccountSeeders(context.seeds());
+    addPaymentTenantSeeders(context.seeds());
     registerAuthRoutes(context);
     registerFileRoutes(context);
     registerStoreRoutes(context);
@@ -79,6 +84,9 @@ void registerServiceModules(ServiceContext& context) {
     registerStatisticsRoutes(context);
     registerGroundAgentRoutes(context);
     registerScatteredPlanRoutes(context);
+    registerReceivingAccountRoutes(context);
+    registerPaymentTenantRoutes(context);
+    registerMerchantOnboardingRoutes(context);
 }
 
 }  // namespace xianyue::service

@@ -549,23 +549,6 @@ ApiResponse voidInvoice(ServiceContext& ctx, const ApiRequest& request) {
     return ApiResponse::noContent();
 }
 
-// --- accounts and payees the payment forms choose from
-
-ApiResponse listActive(ServiceContext& ctx, const ApiRequest& request, const QString& collection) {
-    const Paging paging = readPaging(request);
-    const QString status = query(request, u"status"_s);
-    QList<QJsonObject> rows;
-    for (const QJsonObject& row : ctx.records().all(collection)) {
-        if (status.isEmpty() || text(row, u"status"_s) == status)
-            rows.append(row);
-    }
-    return ApiResponse::page(sliceOf(rows, paging.page, paging.perPage));
-}
-
-ApiResponse listReceivingAccounts(ServiceContext& ctx, const ApiRequest& request) {
-    return listActive(ctx, request, receivingAccountsCollection());
-}
-
 // --- order correction
 
 ApiResponse correctOrder(ServiceContext& ctx, const ApiRequest& request) {
@@ -637,7 +620,6 @@ void registerFinanceRoutes(ServiceContext& ctx) {
         {u"invoice.update"_s});
     add(HttpMethod::Put, u"invoice-applications/{id}/issue"_s, issueInvoice, {u"invoice.update"_s});
     add(HttpMethod::Put, u"invoice-applications/{id}/void"_s, voidInvoice, {u"invoice.update"_s});
-    add(HttpMethod::Get, u"receiving-accounts"_s, listReceivingAccounts, {});
     add(HttpMethod::Put, u"orders/{id}/finance-correction"_s, correctOrder, kAuditors);
 }
 

@@ -39,6 +39,7 @@ struct ApiRequest {
     QByteArray body;
     QByteArray contentType;
     QByteArray authorization;
+    QHash<QByteArray, QByteArray> headers;  // by lower-case name, see IncomingRequest
     std::optional<Caller> caller;
 
     QString param(const QString& name) const { return params.value(name); }
@@ -55,6 +56,10 @@ struct ApiRequest {
     const Caller& signedIn() const;
     // The bearer token sent, trimmed; empty when none.
     QString bearerToken() const;
+    // One of the headers the server passes on, trimmed; empty when absent.
+    QString header(const QByteArray& name) const {
+        return QString::fromUtf8(headers.value(name.toLower())).trimmed();
+    }
 };
 
 }  // namespace xianyue::service

@@ -35,6 +35,14 @@ IncomingRequest incomingOf(const QHttpServerRequest& request) {
     incoming.body = request.body();
     incoming.contentType = request.value("Content-Type");
     incoming.authorization = request.value("Authorization");
+    // Idempotency keys, optimistic versions and sensitive-access tickets.
+    for (const QByteArray& name :
+         {QByteArrayLiteral("x-idempotency-key"), QByteArrayLiteral("if-match"),
+          QByteArrayLiteral("x-sensitive-access-ticket")}) {
+        const QByteArray value = request.value(name);
+        if (!value.isEmpty())
+            incoming.headers.insert(name, value);
+    }
     return incoming;
 }
 

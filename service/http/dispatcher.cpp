@@ -71,6 +71,7 @@ ApiResponse Dispatcher::route(const IncomingRequest& incoming) const {
     request.body = incoming.body;
     request.contentType = incoming.contentType;
     request.authorization = incoming.authorization;
+    request.headers = incoming.headers;
 
     const RouteOptions& options = match.route->options;
     if (options.access == Access::SignedIn) {

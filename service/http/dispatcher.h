@@ -21,6 +21,8 @@ struct IncomingRequest {
     QByteArray body;
     QByteArray contentType;
     QByteArray authorization;
+    // The few other request headers endpoints read, by lower-case name.
+    QHash<QByteArray, QByteArray> headers;
 };
 
 // Routes a request and runs its handler behind the checks every endpoint shares: size limit,

@@ -5,6 +5,7 @@
 #include "client/customers/customer_install.h"
 #include "client/customers/detail/customer_detail_install.h"
 #include "client/enterprise/views/enterprise_install.h"
+#include "client/finance/setup/payment_setup_install.h"
 #include "client/finance/views/finance_install.h"
 #include "client/goods/goods_install.h"
 #include "client/marketing/marketing_install.h"
@@ -38,6 +39,7 @@ void installAreas() {
     customers::installCustomers();
     customers::installCustomerDetail();
     finance::views::installFinance();
+    finance::setup::installPaymentSetup();
     orders::detail::installOrderDetail();
     orders::report::installOperatingReport();
     enterprise::installEnterpriseSettings();
