@@ -10,6 +10,7 @@
 #include "client/finance/setup/payment_labels.h"
 #include "client/finance/setup/receiving_account.h"
 #include "client/finance/setup/setup_prompts.h"
+#include "client/modules/dialogs/action_dialog_payload.h"
 #include "client/ui/toast.h"
 
 #include <QAccessible>
@@ -91,6 +92,7 @@ private Q_SLOTS:
     void checksInOrder_data();
     void checksInOrder();
     void bodySendsOnlyWhatWasTyped();
+    void draftCrossesTheWindowRelayWhole();
     void partnerModeClearsCredentialsAndHidesThem();
     void keyIsKeptOnResubmissionAndRenewedOnChange();
     void amountsShowTheirCurrency_data();
@@ -320,6 +322,18 @@ void PaymentSetupRulesTest::bodySendsOnlyWhatWasTyped() {
     QVERIFY(!body.contains(u"merchant_certificate_serial"_s));
     body = integrationBody(wechatDirect());
     QCOMPARE(body.value(u"credentials"_s).toObject().size(), 3);
+}
+
+// The module-action relay keeps only flat values; a credential in a nested object was dropped on
+// the way and the main window refused the save as incomplete.
+void PaymentSetupRulesTest::draftCrossesTheWindowRelayWhole() {
+    const IntegrationDraft sent = wechatDirect();
+    const IntegrationDraft received =
+        draftFromValues(modules::copyActionValues(draftToValues(sent)));
+    QCOMPARE(received.credentials, sent.credentials);
+    QCOMPARE(received.merchantId, sent.merchantId);
+    QCOMPARE(received.serial, sent.serial);
+    QCOMPARE(received.enableNewOrders, sent.enableNewOrders);
 }
 
 void PaymentSetupRulesTest::partnerModeClearsCredentialsAndHidesThem() {

@@ -140,9 +140,11 @@ void CouponPageTest::everyTabLists() {
     QVERIFY(page->summary().value(u"issued"_s).toDouble() > 0);
     if (!customers)
         return;
-    QTRY_VERIFY(!page->customerLabels().isEmpty());
+    // The customers' names arrive by a second lookup after the rows; on a busy machine that
+    // takes a while.
     const ui::TableRowsModel* model = page->frame()->model();
     const QString customer = page->rows().first().value(u"customer_id"_s).toString();
+    QTRY_VERIFY_WITH_TIMEOUT(page->customerLabels().contains(customer), 30000);
     QTRY_COMPARE(model->rowAt(0).cells.at(2).text, page->customerLabels().value(customer));
     QVERIFY(model->rowAt(0).cells.at(2).text.contains(u"（"));
 }

@@ -849,7 +849,8 @@ QCoro::Task<modules::ActionResult> PaymentConfigurationView::saveApplication(
     values = {};
     PaymentRequests requests(m_context);
     try {
-        co_await requests.saveApplication(editing ? *id : QString(), body, key);
+        const QString savedId = editing ? *id : QString();
+        co_await requests.saveApplication(savedId, body, key);
     } catch (const core::ApiRequestError& error) {
         co_return modules::ActionResult{false, failureText(error, u"保存支付接入失败"_s), {}};
     }
@@ -860,8 +861,10 @@ QCoro::Task<modules::ActionResult> PaymentConfigurationView::saveApplication(
         else
             controller->restart();
     }
-    co_return modules::ActionResult{
-        true, activation ? u"支付接入已保存并启用新订单收款"_s : u"支付接入加密草稿已保存"_s, {}};
+    // Built before co_return: GCC 12 destroys a temporary made inside it too early.
+    const QString message =
+        activation ? u"支付接入已保存并启用新订单收款"_s : u"支付接入加密草稿已保存"_s;
+    co_return modules::ActionResult{true, message, {}};
 }
 
 QCoro::Task<modules::ActionResult> PaymentConfigurationView::loadCallback(QString id) {

@@ -242,19 +242,19 @@ QJsonObject integrationBody(const IntegrationDraft& draft) {
     return body;
 }
 
+// The module-action relay carries flat values only (texts, numbers, switches, lists), so each
+// credential travels as its own text under this prefix.
+constexpr QStringView kCredentialPrefix = u"credential:";
+
 QJsonObject draftToValues(const IntegrationDraft& draft) {
-    QJsonObject credentials;
+    QJsonObject values{
+        {u"platform_code"_s, draft.platform}, {u"display_name"_s, draft.displayName},
+        {u"merchant_mode"_s, draft.mode},     {u"merchant_id"_s, draft.merchantId},
+        {u"app_id"_s, draft.appId},           {u"merchant_certificate_serial"_s, draft.serial},
+        {u"terminal_no"_s, draft.terminalNo}, {u"enable_new_orders"_s, draft.enableNewOrders}};
     for (auto it = draft.credentials.cbegin(); it != draft.credentials.cend(); ++it)
-        credentials.insert(it.key(), it.value());
-    return {{u"platform_code"_s, draft.platform},
-            {u"display_name"_s, draft.displayName},
-            {u"merchant_mode"_s, draft.mode},
-            {u"merchant_id"_s, draft.merchantId},
-            {u"app_id"_s, draft.appId},
-            {u"merchant_certificate_serial"_s, draft.serial},
-            {u"terminal_no"_s, draft.terminalNo},
-            {u"credentials"_s, credentials},
-            {u"enable_new_orders"_s, draft.enableNewOrders}};
+        values.insert(kCredentialPrefix.toString() + it.key(), it.value());
+    return values;
 }
 
 IntegrationDraft draftFromValues(const QJsonObject& values) {
@@ -266,9 +266,10 @@ IntegrationDraft draftFromValues(const QJsonObject& values) {
     draft.appId = values.value(u"app_id"_s).toString();
     draft.serial = values.value(u"merchant_certificate_serial"_s).toString();
     draft.terminalNo = values.value(u"terminal_no"_s).toString();
-    const QJsonObject credentials = values.value(u"credentials"_s).toObject();
-    for (auto it = credentials.constBegin(); it != credentials.constEnd(); ++it)
-        draft.credentials.insert(it.key(), it.value().toString());
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it) {
+        if (it.key().startsWith(kCredentialPrefix) && it.value().isString())
+            draft.credentials.insert(it.key().mid(kCredentialPrefix.size()), it.value().toString());
+    }
     draft.enableNewOrders = values.value(u"enable_new_orders"_s).toBool();
     return draft;
 }

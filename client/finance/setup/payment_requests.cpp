@@ -94,8 +94,10 @@ QCoro::Task<void> PaymentRequests::saveApplication(QString id, QJsonObject body,
                                                    QString idempotencyKey) {
     const bool updating = !id.isEmpty();
     const core::RequestOptions options = change(updating ? "PUT" : "POST", idempotencyKey, body);
-    co_await m_context.api().json(
-        updating ? applicationPath(id) : kBase + u"payment-channel-applications"_s, options);
+    // Named first: GCC 12 mishandles a conditional's temporary in an awaited call's arguments.
+    const QString path =
+        updating ? applicationPath(id) : kBase + u"payment-channel-applications"_s;
+    co_await m_context.api().json(path, options);
 }
 
 QCoro::Task<void> PaymentRequests::disableApplication(QString id, QString idempotencyKey) {
